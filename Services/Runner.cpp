@@ -15,7 +15,6 @@
 #include <ostream>
 #include <set>
 #include <string_view>
-#include <thread>
 
 #include "Services/MessageService.h"
 #include "Services/RenderingService.h"
@@ -140,9 +139,10 @@ struct Run {
     Wait startWait(std::string what) const { return Wait(std::move(what), timeout); }
 
     // Waits until `done` (given the wait, whose deadline bounds what it does) answers true, for the
-    // run's time-out, failing with `what` when it does not (or when the app ended).
+    // run's time-out, failing with `what` when it does not (or when the app ended); `whyNot`, when
+    // given, says what was still missing at the time-out.
     template <class F>
-    void waitFor(const std::string& what, AppProcess& app, F done) {
+    void waitFor(const std::string& what, AppProcess& app, F done, const std::function<std::string()>& whyNot = {}) {
         progress.begin(what);
         Wait wait = startWait(what);
         for (;;) {
@@ -156,12 +156,11 @@ struct Run {
             if (finished) break;
             if (!app.running()) {
                 progress.end();
-                throw Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
-                              lastLines(work + "/app.log", 20)};
+                throw appEnded(app, what);
             }
             if (Clock::now() > wait.deadline) {
                 progress.end();
-                throw wait.timedOut();
+                throw wait.timedOut(whyNot ? ": " + whyNot() : "");
             }
             progress.tick();
             sleepSlice();
@@ -169,28 +168,43 @@ struct Run {
         progress.end();
     }
 
+    Failure appEnded(AppProcess& app, const std::string& what) const {
+        return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
+                       lastLines(work + "/app.log", 20)};
+    }
+
     // One step on the screen: its request is sent once, and its answer awaited within the run's
-    // time-out. It is sent again only when it could not be sent (the app's socket does not listen
+    // time-out, the whole exchange with the control socket included (the connection, the request
+    // and the answer). It is sent again only when nothing took it (the app's socket does not listen
     // yet), and, for a step on an element, when the app answered that the element is not there yet
     // (nothing was done). Any other error answer, the app's "did not take the request" included,
-    // ends the run, as does no answer.
+    // ends the run, as does no answer, naming what the control socket did not do.
     void step(AppProcess& app, const std::string& socket, const Step& s) {
         std::string error;
         std::string text = controlRequestFor(s, &error);
         if (text.empty()) throw Failure{error};
         json request = detail::parseBounded(text);
         bool onElement = request.contains("identifier") || request.contains("label");
+        auto waiting = [&] {
+            progress.tick();
+            return !stopRequested() && app.running();
+        };
         if (stepNamed(s.flag)->fromScreenMiddle && !onElement && !request.contains("x")) {
             // No start given: the middle of the screen (asking for the size changes nothing, so it
-            // may be asked again).
+            // may be asked again, a try every few seconds).
             std::optional<json> size;
-            waitFor("reading the screen's size", app, [&](const Wait&) {
-                ControlExchange x = controlRequest(socket, json{{"cmd", "size"}}, Clock::now() + std::chrono::seconds(2),
-                                                   [] { return !stopRequested(); });
-                if (!x.unreadable.empty()) throw Failure{"the app's answer while reading the screen's size " + x.unreadable};
-                size = std::move(x.answer);
-                return size.has_value();
-            });
+            ControlExchange last;
+            waitFor(
+                "reading the screen's size", app,
+                [&](const Wait& wait) {
+                    last = controlRequest(socket, json{{"cmd", "size"}}, std::min(wait.deadline, Clock::now() + std::chrono::seconds(2)),
+                                          waiting);
+                    checkStop();
+                    if (!last.unreadable.empty()) throw Failure{"the app's answer while reading the screen's size " + last.unreadable};
+                    size = std::move(last.answer);
+                    return size.has_value();
+                },
+                [&] { return whatTheSocketDid(last, socket); });
             const json* given = memberOf(*size, "size");
             const json* width = given ? memberOf(*given, "width") : nullptr;
             const json* height = given ? memberOf(*given, "height") : nullptr;
@@ -203,18 +217,13 @@ struct Run {
         std::string lastError;  // the app's last "not there yet" while the element was looked for
         progress.begin(what);
         Wait wait = startWait(what);
-        auto appEnded = [&] {
-            progress.end();
-            return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
-                           lastLines(work + "/app.log", 20)};
-        };
         for (;;) {
             checkStop();
-            if (!app.running()) throw appEnded();
-            ControlExchange x = controlRequest(socket, request, wait.deadline, [&] {
-                progress.tick();
-                return !stopRequested() && app.running();
-            });
+            if (!app.running()) {
+                progress.end();
+                throw appEnded(app, what);
+            }
+            ControlExchange x = controlRequest(socket, request, wait.deadline, waiting);
             checkStop();
             if (!x.unreadable.empty()) {
                 progress.end();
@@ -229,26 +238,28 @@ struct Run {
                     throw Failure{what + ": " + shown(said, kLongestPrintedLine)};
                 }
                 lastError = shown(said, kLongestPrintedLine);
-            } else if (x.sent) {
-                if (!app.running()) throw appEnded();
+            } else if (x.reached != ControlExchange::Reached::NoConnection) {
+                // Taken as far as it went by the wait's end (or the app's): never sent again.
                 progress.end();
+                if (!app.running()) throw appEnded(app, what);
                 if (x.closed) throw Failure{"the app closed its control connection without answering while " + what};
                 // The time ran out while the element was asked for again: the app's last answer says why.
-                if (lastError.empty()) throw wait.timedOut(" (the step was sent once and is not sent again)");
+                if (lastError.empty())
+                    throw wait.timedOut(": " + whatTheSocketDid(x, socket) +
+                                        (x.sent ? " (the step was sent once and is not sent again)" : ""));
             }
             if (Clock::now() > wait.deadline) {
                 progress.end();
                 if (!lastError.empty())
                     throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
                                   " s: the app's last answer was \"" + lastError + "\""};
-                throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
-                              " s: the app's control socket did not answer"};
+                throw wait.timedOut(": " + whatTheSocketDid(x, socket));
             }
             progress.tick();
             sleepSlice();
         }
         progress.end();
-        std::this_thread::sleep_for(kAfterTap);
+        sleepSlice(kAfterTap);
     }
 
     // The package of a "fileUrl", copied into the run folder; "" when done (its path in `copy`), else
@@ -286,6 +297,7 @@ struct Run {
         detail::StreamedFile file(work);
         char buf[1 << 16];
         for (;;) {
+            checkStop();
             ssize_t n = ::read(fd, buf, sizeof buf);
             if (n < 0 && errno == EINTR) continue;
             if (n < 0) return std::string("it cannot be read: ") + std::strerror(errno);
@@ -429,8 +441,11 @@ struct Run {
         out << std::flush;
         for (const std::string& problem : verdict.problems) err << "vantora-runner: " << printable(problem) << "\n";
         err << std::flush;
-        // An app that crashes or hangs on its way out is a failed run, whatever it replied.
-        if (std::string ending = app.end(); !ending.empty())
+        // An app that crashes or hangs on its way out is a failed run, whatever it replied (unless a
+        // stop signal cut its ending short).
+        std::string ending = app.end(kAppEndGrace);
+        checkStop();
+        if (!ending.empty())
             throw Failure{"the app " + ending + " when it was ended", lastLines(work + "/app.log", 20)};
         return verdict.ok() ? 0 : 1;
     }
@@ -441,17 +456,29 @@ struct Run {
 int run(const Options& options, std::ostream& out, std::ostream& err) {
     watchStopSignals();
     Run r(options, out, err);
-    try {
-        return r.go();
-    } catch (const Stopped&) {
+    // What the run started has ended by each of the returns below (go()'s objects are gone): the stop
+    // watch leaves the process alone from then on.
+    auto stopped = [&] {
         err << "\nvantora-runner: stopped\n";
         return 130;
+    };
+    try {
+        int status = r.go();
+        runEnded();
+        return status;
+    } catch (const Stopped&) {
+        runEnded();
+        return stopped();
     } catch (const Failure& f) {
+        runEnded();
+        if (stopRequested()) return stopped();  // what failed went with the stop
         err << "vantora-runner: " << printable(f.message);
         if (!f.lastLines.empty()) err << "; its last lines:\n" << printable(f.lastLines, true);
         err << "\n";
         return 1;
     } catch (const std::exception& e) {
+        runEnded();
+        if (stopRequested()) return stopped();
         err << "vantora-runner: " << printable(e.what()) << "\n";
         return 1;
     }

@@ -16,11 +16,15 @@
 //     <path> is the library the runner inserted (another inserted library that fails is not ours).
 //  4. The screen: each step of `steps` in order, through the control socket (the steps are the rows
 //     of RunnerSteps.cpp, which `--help` lists). Each request is sent once and its answer awaited
-//     within the time-out; it is sent again only when it could not be sent (the app's socket not
-//     there yet) and, for a step on an element, when the app answered that the element is not there
-//     yet. Any other error answer (the app's "did not take the request within 10 s" when its main
-//     thread is busy included), an answer that is not JSON or is longer than kLongestControlAnswer,
-//     or no answer, ends the run. The screen gets half a second to settle after each step.
+//     within the time-out, the whole exchange with the socket bounded so (the connection, which a
+//     socket whose queue is full does not take, the request, which an app that does not read holds
+//     in the socket, and the answer); it is sent again only when nothing took it (the app's socket
+//     not there yet) and, for a step on an element, when the app answered that the element is not
+//     there yet. Any other error answer (the app's "did not take the request within 10 s" when its
+//     main thread is busy included), an answer that is not JSON or is longer than
+//     kLongestControlAnswer, or no answer, ends the run; no answer names the control socket and what
+//     it did not take (the connection, the request or the answer). The screen gets half a second to
+//     settle after each step.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
 //  6. The reply, printed; for each result in it (the one result, or each entry of a per-device
@@ -38,16 +42,23 @@
 // Every wait is bounded by `timeoutSeconds` from its start, a request to a service and the reading
 // of its whole answer included (the bound is the answer's, not each byte's: a service that trickles
 // its status line, headers or body, or holds the connection silent, is cut at the wait's end and
-// named, "no answer within N s while <what>: the message service at <address> ..."); a message
-// service that answers nothing but errors (a
-// gateway's 502 when its service died) for 15 s ends the run sooner, naming its address and the
-// status. An answer of the service the runner cannot read (a 200 whose body is not JSON, not UTF-8,
+// named, "no answer within N s while <what>: the message service at <address> ..."), and the
+// lookup of the services' name with the first request (a lookup that fails or runs out is named as
+// the lookup of that name); a message service that answers nothing but errors (a gateway's 502 when
+// its service died) for 15 s ends the run sooner, naming its address and the status. An answer of the service the runner cannot read (a 200 whose body is not JSON, not UTF-8,
 // nested too deep, cut before its announced length, of another shape, or longer than
 // kLongestServiceAnswer) ends the run at once, naming the status and showing its first bytes, as
 // does an identifier of a session or command that cannot be put in an address. Every process the
-// runner started is ended on every exit path: a stop signal (SIGINT, SIGTERM, SIGHUP) ends the run
-// within a second from any point, a request in progress included, with status 130; the app also ends
-// when the runner dies (its parent-death signal).
+// runner started is ended on every exit path: it is asked to end (SIGTERM to its process group, and
+// SIGCONT, so that a stopped app takes it) and killed when it has not ended in time: 10 s after a
+// reply (an app that hangs on its way out fails the run), a second after a failure (a run that
+// timed out ends within a second or two of its time-out, an app that does not end included). A
+// stop signal (SIGINT, SIGTERM, SIGHUP) ends the run within a second from any point, whatever the
+// app does, with status 130: every wait sees it at once or within a slice (a request, a lookup and
+// an exchange with the control socket in progress included), the app gets what is left of that
+// second to end, and should the run still be going when the second is over, the stop watch kills
+// the app and ends the process itself (RunnerStop_internal.h). The app also ends when the runner
+// dies (its parent-death signal).
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local
@@ -104,8 +115,8 @@ struct Options {
     std::string stitchMode;
     long long waitBeforeCapture = -1;  // milliseconds; negative leaves it out
     std::vector<std::string> environment;  // "NAME=VALUE" for the app, after the runner's own
-    // Each wait's bound; the reply's outlasts a capture whose upload takes the longest the library's
-    // uploader allows (two transfers: 90 s and 180 s).
+    // Each wait's bound, whole seconds; the reply's outlasts a capture whose upload takes the longest
+    // the library's uploader allows (two transfers: 90 s and 180 s).
     double timeoutSeconds = 300;
     bool quiet = false;  // no progress
 };
@@ -133,7 +144,7 @@ bool replyIsAResult(const std::string& payloadJSON);
 // Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult) and every package
 // it names was had, 1 when it is anything else (an error, a list with an entry that is not a result,
 // a null result, an empty list, another shape, a package that cannot be had) or a step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
-// or no end within the grace time), 130 after a stop signal. Call cli::blockStopSignals() first.
+// or no end within 10 s), 130 after a stop signal. Call cli::blockStopSignals() first.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vantora::services::runner

@@ -7,6 +7,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -26,9 +28,6 @@ namespace vantora::services::runner {
 namespace {
 
 namespace fs = std::filesystem;
-
-// How long an app gets to end after SIGTERM before it is killed.
-constexpr auto kAppEndGrace = std::chrono::seconds(10);
 
 std::string readText(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -150,31 +149,39 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
     if (null >= 0) ::close(null);
     setpgid(pid, pid);  // also from this side, whichever runs first
     pid_ = pid;
+    watchProcessGroup(pid);
 }
 
 bool AppProcess::running() {
     if (pid_ <= 0) return false;
     int status = 0;
     pid_t r = waitpid(pid_, &status, WNOHANG);
-    if (r == pid_) {
-        exitStatus_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    if (r == pid_ || (r < 0 && errno == ECHILD)) {  // ECHILD: the stop watch reaped it
+        exitStatus_ = r < 0 ? 128 + SIGKILL : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
         pid_ = -1;
+        watchProcessGroup(0);
         return false;
     }
     return true;
 }
 
-std::string AppProcess::end() {
+std::string AppProcess::end(Clock::duration grace) {
     if (!running()) return exitStatus_ && *exitStatus_ != 0 ? "ended with status " + std::to_string(*exitStatus_) : "";
     kill(-pid_, SIGTERM);
-    auto deadline = Clock::now() + kAppEndGrace;
-    while (running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    kill(-pid_, SIGCONT);
+    auto deadline = Clock::now() + grace;
+    for (;;) {
+        auto until = std::min(deadline, stopDeadline() - kStopReserve);
+        auto now = Clock::now();
+        if (!running() || now >= until) break;
+        std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(10)));
+    }
     if (pid_ > 0) {
         kill(-pid_, SIGKILL);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = -1;
-        return "did not end within " + std::to_string(kAppEndGrace.count()) + " s of the stop signal and was killed";
+        reapKilled();
+        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(grace).count();
+        std::string within = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+        return "did not end within " + within + " of the stop signal and was killed";
     }
     if (*exitStatus_ == 0) return "";
     if (*exitStatus_ > 128) {
@@ -182,6 +189,11 @@ std::string AppProcess::end() {
         return "was ended by signal " + std::to_string(*exitStatus_ - 128) + " (" + (name ? name : "unknown") + ")";
     }
     return "ended with status " + std::to_string(*exitStatus_);
+}
+
+void AppProcess::reapKilled() {
+    for (int i = 0; i < 200 && running(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    pid_ = -1;  // a process the kernel still holds is left to it
 }
 
 std::string lastLines(const std::string& path, size_t count) {

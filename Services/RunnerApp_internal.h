@@ -5,11 +5,13 @@
 
 #include <sys/types.h>
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "Services/Runner.h"
+#include "Services/RunnerStop_internal.h"
 
 namespace vantora::services::runner {
 
@@ -21,20 +23,31 @@ std::string appExecutable(const std::string& app);
 std::vector<std::string> appEnvironment(const Options& o, const std::string& serverURL, const std::string& apiKey,
                                         const std::string& work);
 
-// The app's process, in a process group of its own; ended (TERM, then KILL) when the object goes.
+// How long the app gets to end after SIGTERM at the end of a run that got its reply, and after a
+// failure (a time-out among them: the run ends within a second or two of it, an app that does not
+// end included). After a stop signal it gets what is left of kStopBound, less kStopReserve.
+inline constexpr auto kAppEndGrace = std::chrono::seconds(10);
+inline constexpr auto kAppEndGraceAfterFailure = std::chrono::seconds(1);
+
+// The app's process, in a process group of its own, which the stop watch knows; ended (TERM, then
+// KILL) when the object goes, within kAppEndGraceAfterFailure.
 class AppProcess {
 public:
-    ~AppProcess() { end(); }
+    ~AppProcess() { end(kAppEndGraceAfterFailure); }
     // Starts the executable with the environment, its standard output and error into the log.
     void start(const std::string& executable, const std::vector<std::string>& environment, const std::string& logPath);
     bool running();
     std::optional<int> exitStatus() const { return exitStatus_; }
     pid_t pid() const { return pid_; }
-    // Ends the app: SIGTERM to its group, then SIGKILL when it has not ended within kAppEndGrace. How
-    // it ended when that was not cleanly (status 0 after the stop signal), else "".
-    std::string end();
+    // Ends the app: SIGTERM to its group (and SIGCONT, so that an app someone stopped takes it), then
+    // SIGKILL when it has not ended within `grace`, or by what is left of the stop bound after a stop
+    // signal, whichever comes first. How it ended when that was not cleanly (status 0 after the
+    // stop signal), else "".
+    std::string end(Clock::duration grace);
 
 private:
+    // Reaps the app after SIGKILL, waiting briefly: a process the kernel holds cannot be waited out.
+    void reapKilled();
     pid_t pid_ = -1;
     std::optional<int> exitStatus_;
 };

@@ -1,12 +1,18 @@
 #include "Services/RunnerChannel_internal.h"
 
 #include <fcntl.h>
+#include <netdb.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <condition_variable>
+#include <cstring>
+#include <memory>
 #include <thread>
+#include <tuple>
+#include <utility>
 
 namespace vantora::services::runner {
 
@@ -21,10 +27,67 @@ std::string stripSlash(std::string url) {
     return url;
 }
 
+// The host and port of an address "scheme://host:port" as the client reads it: an IPv6 address
+// without its brackets, the scheme's port when none is given.
+std::pair<std::string, std::string> hostAndPort(const std::string& url) {
+    std::string rest = url, scheme = "http", host;
+    if (size_t at = rest.find("://"); at != std::string::npos) {
+        scheme = rest.substr(0, at);
+        rest.erase(0, at + 3);
+    }
+    if (rest.starts_with("[")) {
+        size_t close = rest.find(']');
+        host = rest.substr(1, close == std::string::npos ? std::string::npos : close - 1);
+        rest = close == std::string::npos ? "" : rest.substr(close + 1);
+    } else {
+        size_t end = rest.find_first_of(":/?#");
+        host = rest.substr(0, end);
+        rest = end == std::string::npos ? "" : rest.substr(end);
+    }
+    std::string port = scheme == "https" ? "443" : "80";
+    if (rest.starts_with(":")) port = rest.substr(1, rest.find_first_of("/?#") - 1);
+    return {host, port};
+}
+
+// A lookup of a name on a thread of its own, which its waiter may leave behind.
+struct Lookup {
+    std::mutex m;
+    std::condition_variable done;
+    bool finished = false;
+    std::string failed;                   // why it failed
+    std::vector<std::string> addresses;   // by number, in the resolver's order
+};
+
+void lookUpOnItsThread(const std::shared_ptr<Lookup>& lookup, const std::string& host, const std::string& port) {
+    addrinfo hints{};
+    hints.ai_family = AF_UNSPEC;  // as the client asks
+    hints.ai_socktype = SOCK_STREAM;
+    addrinfo* found = nullptr;
+    int status = ::getaddrinfo(host.c_str(), port.c_str(), &hints, &found);
+    std::string failed = status == 0 ? "" : status == EAI_SYSTEM ? std::strerror(errno) : ::gai_strerror(status);
+    std::vector<std::string> addresses;
+    for (addrinfo* a = found; a; a = a->ai_next) {
+        char text[NI_MAXHOST];
+        if (::getnameinfo(a->ai_addr, a->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) == 0 &&
+            std::find(addresses.begin(), addresses.end(), text) == addresses.end())
+            addresses.push_back(text);
+    }
+    if (found) ::freeaddrinfo(found);
+    if (failed.empty() && addresses.empty()) failed = "the name stands for no address";
+    {
+        std::lock_guard lock(lookup->m);
+        lookup->failed = std::move(failed);
+        lookup->addresses = std::move(addresses);
+        lookup->finished = true;
+    }
+    lookup->done.notify_all();
+}
+
 }  // namespace
 
 Channel::Channel(const std::string& serverURL, std::string apiKey)
     : client_(stripSlash(serverURL)), url_(serverURL), key_(std::move(apiKey)) {
+    std::tie(host_, port_) = hostAndPort(stripSlash(serverURL));
     client_.set_connection_timeout(5);
     client_.set_read_timeout(10);
     client_.set_write_timeout(10);
@@ -39,14 +102,59 @@ Channel::Channel(const std::string& serverURL, std::string apiKey)
     });
 }
 
+void Channel::lookUp(const Wait& wait) {
+    if (lookedUp_) return;
+    addrinfo numeric{};
+    numeric.ai_family = AF_UNSPEC;
+    numeric.ai_socktype = SOCK_STREAM;
+    numeric.ai_flags = AI_NUMERICHOST;
+    addrinfo* found = nullptr;
+    if (host_.empty() || ::getaddrinfo(host_.c_str(), port_.c_str(), &numeric, &found) == 0) {  // no name to look up
+        if (found) ::freeaddrinfo(found);
+        lookedUp_ = true;
+        return;
+    }
+    std::string lookupOf = "the lookup of the name " + host_ + " of the services' address " + url_;
+    auto lookup = std::make_shared<Lookup>();
+    std::thread(lookUpOnItsThread, lookup, host_, port_).detach();
+    std::unique_lock lock(lookup->m);
+    while (!lookup->finished) {
+        if (stopRequested()) throw Stopped{};
+        if (Clock::now() >= wait.deadline) throw wait.timedOut(": " + lookupOf + " had not answered");
+        lookup->done.wait_for(lock, kTransferWatch);
+    }
+    if (!lookup->failed.empty()) throw Failure{lookupOf + " failed: " + lookup->failed};
+    addresses_ = lookup->addresses;
+    address_ = 0;
+    client_.set_hostname_addr_map({{host_, addresses_[0]}});
+    lookedUp_ = true;
+}
+
+bool Channel::nextAddress() {
+    if (addresses_.empty()) return false;
+    bool more = address_ + 1 < addresses_.size();
+    address_ = more ? address_ + 1 : 0;  // the next request begins again with the first
+    client_.set_hostname_addr_map({{host_, addresses_[address_]}});
+    return more;
+}
+
 Channel::Sent Channel::send(const httplib::Request& req, const Wait& wait) {
+    lookUp(wait);
+    for (;;) {
+        Sent sent = sendOnce(req, wait);
+        // Nothing went to an address that cannot be connected to: the next one is tried.
+        if (sent.cut != Cut::None || sent.result || sent.result.error() != httplib::Error::Connection || !nextAddress()) return sent;
+    }
+}
+
+Channel::Sent Channel::sendOnce(const httplib::Request& req, const Wait& wait) {
     {
         std::lock_guard lock(socketsMutex_);
         cut_ = false;
     }
     std::mutex m;
     std::condition_variable changed;
-    bool done = false;
+    bool done = false, connected = true;
     Cut cut = Cut::None;
     std::thread watch([&] {
         std::unique_lock lock(m);
@@ -54,7 +162,7 @@ Channel::Sent Channel::send(const httplib::Request& req, const Wait& wait) {
             if (stopRequested()) cut = Cut::Stop;
             else if (Clock::now() >= wait.deadline) cut = Cut::Deadline;
             if (cut != Cut::None) {
-                shutDownSockets();
+                connected = shutDownSockets();
                 return;
             }
             changed.wait_for(lock, kTransferWatch);
@@ -70,18 +178,27 @@ Channel::Sent Channel::send(const httplib::Request& req, const Wait& wait) {
     std::lock_guard lock(socketsMutex_);
     for (int fd : sockets_) ::close(fd);
     sockets_.clear();
-    return {std::move(result), cut};
+    return {std::move(result), cut, connected};
 }
 
-void Channel::shutDownSockets() {
+bool Channel::shutDownSockets() {
     std::lock_guard lock(socketsMutex_);
     cut_ = true;
-    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+    bool connected = false;
+    for (int fd : sockets_) {
+        sockaddr_storage peer{};
+        socklen_t length = sizeof peer;
+        connected = connected || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
+        ::shutdown(fd, SHUT_RDWR);
+    }
+    return connected;
 }
 
-Failure Channel::cutAtDeadline(const Wait& wait, const char* service, bool heard) const {
+Failure Channel::cutAtDeadline(const Wait& wait, const char* service, bool connected, bool heard) const {
     return wait.timedOut(std::string(": ") + service + " at " + url_ +
-                         (heard ? " was still sending its answer's body" : " had not sent its answer's status and headers"));
+                         (!connected ? " had not taken the connection"
+                          : heard    ? " was still sending its answer's body"
+                                     : " had not sent its answer's status and headers"));
 }
 
 std::set<std::string> Channel::sessions(long waitMs, const Wait& wait) {
@@ -162,9 +279,9 @@ std::string Channel::fetchPackage(const std::string& hash, const std::string& ta
         }
         return true;
     };
-    auto [res, cut] = send(req, wait);
+    auto [res, cut, connected] = send(req, wait);
     if (cut == Cut::Stop) throw Stopped{};
-    if (cut == Cut::Deadline) return "could not be had: " + cutAtDeadline(wait, "the rendering store", status != 0).message;
+    if (cut == Cut::Deadline) return "could not be had: " + cutAtDeadline(wait, "the rendering store", connected, status != 0).message;
     if (status == 404) return "is not in the rendering store (status 404)";
     if (status != 0 && status != 200) return "could not be had from the rendering store (status " + std::to_string(status) + ")";
     if (tooLong) return "is longer than " + sizeText(kLongestPackage) + ": the runner copied no more of it";
@@ -200,11 +317,12 @@ std::optional<ServiceAnswer> Channel::call(const std::string& method, const std:
         return !a.tooLong;
     };
     auto asked = Clock::now();
-    auto [res, cut] = send(req, wait);
+    auto [res, cut, connected] = send(req, wait);
     if (cut == Cut::Stop) throw Stopped{};
     if (cut == Cut::Deadline) {
-        if (!heard && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace) return std::nullopt;
-        throw cutAtDeadline(wait, "the message service", heard);
+        if (connected && !heard && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace)
+            return std::nullopt;
+        throw cutAtDeadline(wait, "the message service", connected, heard);
     }
     if (heard && (a.status == 401 || a.status == 403))
         throw Failure{"the message service at " + url_ + " refused the API key (status " + std::to_string(a.status) + ")"};

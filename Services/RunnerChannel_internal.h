@@ -1,10 +1,17 @@
 // The runner's side of the message service, and the rendering store's packages, over HTTP
 // (cpp-httplib's client): the sessions, the command, its reply, and a package by its hash.
 //
-// Every request is bounded as a whole by the wait it serves (Wait, its deadline): the connection, the
-// request, the status line, the headers and the body, however the service trickles them. A stop
-// signal cuts a request in progress within a slice of the watch (kTransferWatch). The client's own
-// time-outs bound one connect (5 s) and one read or write (10 s) within that.
+// Every request is bounded as a whole by the wait it serves (Wait, its deadline): the lookup of the
+// services' name, the connection, the request, the status line, the headers and the body, however
+// the service trickles them. A stop signal cuts a request in progress within a slice of the watch
+// (kTransferWatch). The client's own time-outs bound one connect (5 s) and one read or write (10 s)
+// within that.
+//
+// The name in the services' address is looked up once, by the first request, on a thread of its own
+// that the request's wait leaves behind when the lookup outlasts it (the system's resolver cannot be
+// cut short); the client then connects to the addresses found, by number, in their order (the next
+// when one cannot be connected to), and still names the services by their name (the "Host" header).
+// An address given by number needs no lookup.
 #pragma once
 
 #include <httplib.h>
@@ -55,20 +62,28 @@ public:
     std::string fetchPackage(const std::string& hash, const std::string& target, const std::string& folder, const Wait& wait);
 
 private:
+    // The services' name looked up, when it is one, and the client set on its first address; a
+    // lookup that fails is named (a Failure), one that outlasts the wait ends it ("no answer within
+    // N s while <what>: the lookup of <name> ... had no answer"), a stop signal throws Stopped.
+    void lookUp(const Wait& wait);
+    // The client set on the next address found, when there is one.
+    bool nextAddress();
     // Why a request ended before its answer was whole, if it was cut.
     enum class Cut { None, Deadline, Stop };
     struct Sent {
         httplib::Result result;
         Cut cut;
+        bool connected = true;  // a cut request: whether its connection had been taken by then
     };
     // Sends the request and reads its answer, cutting it (its socket shut down) at the wait's deadline
-    // or at a stop signal, whatever the client waits for then.
+    // or at a stop signal, whatever the client waits for then; the services' name looked up first.
     Sent send(const httplib::Request& req, const Wait& wait);
-    // Shuts the sockets of the request in progress down (sockets_ locked).
-    void shutDownSockets();
+    Sent sendOnce(const httplib::Request& req, const Wait& wait);
+    // Shuts the sockets of the request in progress down; whether one of them was connected.
+    bool shutDownSockets();
     // The failure of a request to `service` ("the message service") cut at its wait's deadline:
-    // `heard` when its status line had come.
-    Failure cutAtDeadline(const Wait& wait, const char* service, bool heard) const;
+    // not `connected` when no connection had been taken, `heard` when its status line had come.
+    Failure cutAtDeadline(const Wait& wait, const char* service, bool connected, bool heard) const;
     // One request; its answer read within kLongestServiceAnswer, and whole by the wait's deadline. A
     // service that cannot be reached, or that refuses the key, is reported at once with the reason:
     // waiting on would only end in the run's time-out. For a long poll (`pollMs` not negative: the
@@ -87,6 +102,10 @@ private:
     httplib::Headers headers() const { return {{"X-Lumen-Api-Key", key_}}; }
     httplib::Client client_;
     std::string url_;
+    std::string host_, port_;          // of the address
+    bool lookedUp_ = false;            // the name looked up (or a number)
+    std::vector<std::string> addresses_;  // what the name stands for, by number
+    size_t address_ = 0;               // the one the client connects to
     std::string key_;
     std::optional<Clock::time_point> errorsSince_;  // the first of the error answers in a row
     // The sockets of the request in progress, each a duplicate of the client's (so that shutting one

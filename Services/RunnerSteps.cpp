@@ -123,10 +123,10 @@ const OptionRow kOptions[] = {
     {"work", "DIR", "the run folder: the app's log, the rendering store, the package (by default a new private one)"},
     {"name", "NAME", "TAKE_SNAPSHOT's snapshot name"},
     {"stitch", "RESIZE|SCROLL", "TAKE_SNAPSHOT's stitch mode"},
-    {"wait", "MS", "TAKE_SNAPSHOT's wait before the capture, 0 to 600000 milliseconds"},
+    {"wait", "MS", "TAKE_SNAPSHOT's wait before the capture, in whole milliseconds, 0 to 600000"},
     {"command", "JSON", "the command instead of TAKE_SNAPSHOT: {\"name\", \"payload\"} (not with --name, --stitch, --wait)"},
     {"env", "NAME=VALUE", "a variable of the app's environment (repeatable)"},
-    {"timeout", "SECONDS", "the bound of every wait, 1 to 3600 (300 by default)"},
+    {"timeout", "SECONDS", "the bound of every wait, in whole seconds, 1 to 3600 (300 by default)"},
     {"quiet", "", "no progress on standard error"},
     {"help", "", "this text"},
 };
@@ -197,6 +197,14 @@ std::string boundsText() {
            ".\nWhat comes from the app or a service is printed with its control characters escaped, as in JSON.\n";
 }
 
+// What --help says of how a run ends (Runner.h).
+std::string endingText() {
+    return "\nEvery wait ends by --timeout: a service's whole answer, the lookup of the services' name and a step's\n"
+           "whole exchange with the app's control socket included (status 1, naming what did not answer). The app,\n"
+           "asked to end, is killed when it has not ended a second later (10 s after the reply). Ctrl-C, SIGTERM or\n"
+           "SIGHUP end the run within a second from any point (status 130), and the app with it.\n";
+}
+
 std::string helpText() {
     auto rows = [](auto table) {
         size_t width = 0;
@@ -210,7 +218,7 @@ std::string helpText() {
     };
     return usageLine() + "\nRuns one command of the capture library in an app and prints the reply (Services/Runner.h).\n" +
            "\nScreen steps, taken through the app's control socket in the order given, before the command:\n" +
-           rows(stepTable()) + "\nOptions:\n" + rows(optionTable()) + boundsText();
+           rows(stepTable()) + "\nOptions:\n" + rows(optionTable()) + boundsText() + endingText();
 }
 
 std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, const std::string& defaultLibrary,
@@ -266,11 +274,11 @@ std::optional<int> parseCommandLine(const std::vector<std::string>& arguments, c
     options.commandJSON = value("command");
     long long n = 0;
     if (given("wait")) {
-        if (!cli::parseInteger(value("wait"), 0, 600000, n)) return wrong("--wait must be 0 to 600000 milliseconds");
+        if (!cli::parseInteger(value("wait"), 0, 600000, n)) return wrong("--wait must be a whole number of milliseconds, 0 to 600000");
         options.waitBeforeCapture = n;
     }
     if (given("timeout")) {
-        if (!cli::parseInteger(value("timeout"), 1, 3600, n)) return wrong("--timeout must be 1 to 3600 seconds");
+        if (!cli::parseInteger(value("timeout"), 1, 3600, n)) return wrong("--timeout must be a whole number of seconds, 1 to 3600");
         options.timeoutSeconds = static_cast<double>(n);
     }
     if (options.app.empty()) return wrong("--app is required");

@@ -45,6 +45,15 @@ void runFor(double seconds) {
     dispatch::detail::pumpMain(PumpMode::Until, nullptr, deadline);
 }
 
+bool runForUnlessStopped(double seconds) {
+    dispatch_time_t deadline = deadlineAfter(seconds);
+    if (!objc::thread::isMain()) {
+        waitOffMain(nullptr, deadline);
+        return true;
+    }
+    return dispatch::detail::pumpMain(PumpMode::UntilStopped, nullptr, deadline) != PumpResult::Stopped;
+}
+
 void drain() { dispatch::detail::pumpMain(PumpMode::Drain, nullptr, DISPATCH_TIME_NOW); }
 
 void runMainLoopForever() { dispatch::detail::pumpMain(PumpMode::Forever, nullptr, DISPATCH_TIME_FOREVER); }

@@ -16,6 +16,9 @@ namespace objc::runloop {
 OBJC_EXPORT bool runUntil(const std::function<bool()>& predicate, double timeoutSeconds);
 // Pumps for the given time on the clock.
 OBJC_EXPORT void runFor(double seconds);
+// The same, cut short when stop() is asked for meanwhile (or was before): a wait that must not hold
+// the application's end. The stop still ends runMainLoopForever. False when it was cut short.
+OBJC_EXPORT bool runForUnlessStopped(double seconds);
 // Runs everything runnable now (including timers due now) without waiting; blocks that these post
 // to the main queue run too.
 OBJC_EXPORT void drain();

@@ -781,6 +781,7 @@ PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispa
                 s.stopRequested = false;
                 return PumpResult::Stopped;
             }
+            if (mode == PumpMode::UntilStopped && s.stopRequested) return PumpResult::Stopped;
             if (!s.mainItems.empty()) {
                 block = std::move(s.mainItems.front());
                 s.mainItems.pop_front();

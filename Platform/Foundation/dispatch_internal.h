@@ -22,10 +22,12 @@ bool cancelTimer(uint64_t id);
 void clockChanged();
 
 // The main run loop (main thread only).
-enum class PumpMode { Drain, Until, Forever };
+// UntilStopped: as Until, and ends at once when a stop is asked for (which it leaves to the loop
+// running Forever to take).
+enum class PumpMode { Drain, Until, UntilStopped, Forever };
 enum class PumpResult { Predicate, TimedOut, Stopped, Drained };
 PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispatch_time_t deadline);
-void stopMain();  // any thread; ends pumpMain(Forever)
+void stopMain();  // any thread; ends pumpMain(Forever), and cuts pumpMain(UntilStopped) short
 bool mainLoopRunning();
 
 // Threads that are neither pool workers nor main count as busy while they run (virtual time does

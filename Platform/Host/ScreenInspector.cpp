@@ -342,7 +342,7 @@ SwipeResult swipeInWindow(const WindowHit& w, CGPoint from, CGPoint to, double d
     if (hold > 0)
         holding = [hold] {
             updateScreen();
-            objc::runloop::runFor(hold);
+            objc::runloop::runForUnlessStopped(hold);  // the app's end lifts the finger at once
             updateScreen();
         };
     result.received = Ref<NSObject>(w.window->dragFromPoint(w.local, localTo, steps, holding));

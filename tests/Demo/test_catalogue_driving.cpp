@@ -3,6 +3,10 @@
 // the window scene resized and swipes made through the control socket (and the runner), each state
 // captured; the app then ends cleanly (DemoApp fails the test otherwise).
 #include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <set>
 #include <thread>
@@ -585,6 +589,84 @@ TEST_P(CatalogueRunnerSteps, ComeBeforeTheCapture) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CatalogueRunnerSteps, ::testing::ValuesIn(kRunnerSteps), test_support::NameFromWhat());
+
+// ----- A stop signal during a held swipe ----------------------------------------------------------
+
+using SteadyClock = std::chrono::steady_clock;
+
+double secondsSince(SteadyClock::time_point start) { return std::chrono::duration<double>(SteadyClock::now() - start).count(); }
+
+// The app's answer to a request that touches nothing, through the client at `socket`: while a swipe
+// holds its finger down it is refused, saying so.
+bool holdsASwipe(const std::string& socket) {
+    CommandResult r = runCommand(shellQuote(UITEST_CLIENT_PATH) + " --socket " + shellQuote(socket) + " --wait 20 raw " +
+                                     shellQuote(R"({"cmd": "orientation"})"),
+                                 false);
+    return r.out.find("a swipe holds its finger down") != std::string::npos;
+}
+
+// Waits (bounded) until a swipe holds its finger down in the app at `socket`; whether one does.
+bool waitForAHeldSwipe(const std::string& socket, const std::function<bool()>& going) {
+    auto until = SteadyClock::now() + std::chrono::seconds(60);
+    while (SteadyClock::now() < until && going()) {
+        if (holdsASwipe(socket)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return false;
+}
+
+// A test's name for a signal ("TERM").
+std::string signalName(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
+
+class CatalogueStopSignal : public Catalogue, public ::testing::WithParamInterface<int> {};
+
+// The app ends at once on a stop signal while a swipe holds its finger down for 10 s (the finger
+// lifts), and cleanly: status 0 (DemoApp fails the test otherwise).
+TEST_P(CatalogueStopSignal, EndsTheAppAtOnceDuringAHeldSwipe) {
+    launch();
+    if (HasFatalFailure()) return;
+    open("Plain Table");
+    std::thread swipe([&] { ask({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "up"}, {"hold", 10}}); });
+    bool held = waitForAHeldSwipe(app->socket, [&] { return app->running(); });
+    auto signalled = SteadyClock::now();
+    if (held) ::kill(app->pid, GetParam());
+    test_support::ProcessEnding ending = app->process->wait(std::chrono::seconds(30));
+    double took = secondsSince(signalled);
+    swipe.join();
+    ASSERT_TRUE(held) << readFile(app->log);
+    EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app->log);
+    EXPECT_LT(took, 2.5);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CatalogueStopSignal, ::testing::Values(SIGTERM, SIGINT), signalName);
+
+class CatalogueRunnerStop : public ::testing::TestWithParam<int> {};
+
+// The runner stopped while the app holds a swipe (Ctrl-C, SIGTERM or SIGHUP) ends within a second,
+// status 130, and the app with it.
+TEST_P(CatalogueRunnerStop, EndsTheRunAtOnceDuringAHeldSwipe) {
+    Scratch scratch;
+    std::string run = scratch / "run";
+    test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run,
+                                       "--open-label", "Plain Table", "--swipe", "up,hold=10", "--timeout", "90"},
+                                      test_support::environmentWith({}), scratch / "runner.log");
+    bool held = waitForAHeldSwipe(run + "/ui.sock", [&] { return runner.running(); });
+    auto signalled = SteadyClock::now();
+    if (held) ::kill(runner.pid(), GetParam());
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+    double took = secondsSince(signalled);
+    std::string log = readFile(runner.logPath());
+    ASSERT_TRUE(held) << log;
+    EXPECT_EQ(ending.describe(), "exited with status 130") << log;
+    EXPECT_LT(took, 2.5);
+    size_t at = log.find("(pid ");
+    ASSERT_NE(at, std::string::npos) << log;
+    pid_t app = std::atoi(log.c_str() + at + 5);
+    ASSERT_GT(app, 0);
+    EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
 TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
     for (const char* step : {"--swipe diagonal", "--swipe right@somewhere", "--orientation sideways", "--size 0x390", "--size wide",

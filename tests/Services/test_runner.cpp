@@ -13,11 +13,15 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <sstream>
@@ -1116,5 +1120,393 @@ TEST_P(RunnerSlowAnswers, EndAtAStopSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerSlowAnswers, ::testing::ValuesIn(kSlowCases), test_support::NameFromWhat());
+
+// ----- An app that does not answer, and a control socket that takes nothing ----------------------
+
+using SteadyClock = std::chrono::steady_clock;
+
+double secondsSince(SteadyClock::time_point start) {
+    return std::chrono::duration<double>(SteadyClock::now() - start).count();
+}
+
+// Waits (at most `limit`, and while the process runs) until the file is there and holds the text;
+// whether it does.
+bool waitForText(const fs::path& file, const std::string& text, test_support::ChildProcess& process,
+                 std::chrono::seconds limit = std::chrono::seconds(30)) {
+    auto holds = [&] { return fs::exists(file) && readFile(file).find(text) != std::string::npos; };
+    auto until = SteadyClock::now() + limit;
+    while (SteadyClock::now() < until && process.running()) {
+        if (holds()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return holds();
+}
+
+// Whether the process group is gone (every process of it ended and reaped).
+bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
+
+// An app that serves its control socket itself and answers no request within the test (it reads
+// each and holds its answer, as a held gesture does), opens its session (not with
+// FAKE_APP_NO_SESSION) and never takes the command; it writes its process number into the file
+// FAKE_APP_READY names once it serves. It ends at once on SIGTERM, or ignores it with
+// FAKE_APP_KEEPS_ON.
+std::string writeUnansweringApp(const fs::path& dir) {
+    fs::path app = dir / "unanswering-app";
+    std::ofstream(app) << R"(#!/usr/bin/env python3
+import os, signal, socket, threading, time, urllib.request
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_KEEPS_ON') else lambda *_: os._exit(0))
+listener = socket.socket(socket.AF_UNIX)
+listener.bind(os.environ['VANTORA_UITEST_SOCKET'])
+listener.listen(8)
+listener.settimeout(0.2)
+if not os.environ.get('FAKE_APP_NO_SESSION'):
+    url = os.environ['VANTORA_SERVER_URL'].rstrip('/') + '/api/messages/sessions'
+    request = urllib.request.Request(url, data=b'', method='POST', headers={'X-Lumen-Api-Key': os.environ['VANTORA_API_KEY']})
+    urllib.request.urlopen(request, timeout=10).read()
+ready = os.environ['FAKE_APP_READY']
+with open(ready + '.part', 'w') as f:
+    f.write(str(os.getpid()))
+os.rename(ready + '.part', ready)
+held = []
+def hold(c):
+    c.recv(65536)
+    held.append(c)
+deadline = time.time() + 120
+while time.time() < deadline:
+    try:
+        c, _ = listener.accept()
+    except socket.timeout:
+        continue
+    threading.Thread(target=hold, args=(c,), daemon=True).start()
+)";
+    fs::permissions(app, fs::perms::owner_all);
+    return app.string();
+}
+
+// Where the app stops answering, and how: the progress line the runner shows meanwhile, the run's
+// message at its time-out, and the signal of the case's stopped run.
+struct UnansweringCase {
+    const char* what;
+    std::vector<std::string> arguments;  // the steps, and what else the app needs
+    std::string progress;                // the runner's progress line while the app does not answer
+    bool freeze;                         // the app stopped (SIGSTOP); else it runs on and ignores SIGTERM
+    std::string said;                    // at the time-out; "@SOCKET@" stands for the control socket's path
+    int stopSignal;
+};
+
+const UnansweringCase kUnanswering[] = {
+    {"frozen in the session wait", {"--env", "FAKE_APP_NO_SESSION=1"}, "waiting for the app's session", true,
+     "no answer within 3 s while waiting for the app's session", SIGINT},
+    {"frozen in a step", {"--tap", "10,10"}, "tapping at 10,10", true,
+     "no answer within 3 s while tapping at 10,10: the app's control socket at @SOCKET@ took the request and did not answer", SIGTERM},
+    {"frozen in the command", {}, "waiting for the reply to TAKE_SNAPSHOT", true,
+     "no answer within 3 s while waiting for the reply to TAKE_SNAPSHOT", SIGHUP},
+    {"deaf to SIGTERM in a step", {"--env", "FAKE_APP_KEEPS_ON=1", "--swipe", "up,hold=10@10,10"}, "swiping up,hold=10@10,10", false,
+     "no answer within 3 s while swiping up,hold=10@10,10: the app's control socket at @SOCKET@ took the request and did not answer",
+     SIGINT},
+    {"deaf to SIGTERM in the command", {"--env", "FAKE_APP_KEEPS_ON=1"}, "waiting for the reply to TAKE_SNAPSHOT", false,
+     "no answer within 3 s while waiting for the reply to TAKE_SNAPSHOT", SIGTERM},
+};
+
+class RunnerUnansweringApp : public ::testing::TestWithParam<UnansweringCase> {
+protected:
+    test_support::ScratchDir work{"vantora-runner-test"};
+    std::unique_ptr<test_support::ChildProcess> runner;
+    pid_t app = -1;
+    SteadyClock::time_point stalled;  // when the app stopped answering
+
+    // Starts the runner with the case's time-out and brings the app to where it stops answering.
+    void startAndStall(int timeoutSeconds) {
+        const UnansweringCase& c = GetParam();
+        std::vector<std::string> argv{RUNNER_PATH, "--app", writeUnansweringApp(work.path), "--library", "/dev/null", "--work", work.path,
+                                      "--env", "FAKE_APP_READY=" + work / "ready", "--timeout", std::to_string(timeoutSeconds)};
+        argv.insert(argv.end(), c.arguments.begin(), c.arguments.end());
+        runner = std::make_unique<test_support::ChildProcess>(argv, test_support::environmentWith({}), work / "runner.log");
+        ASSERT_TRUE(waitForText(work / "ready", "", *runner)) << readFile(runner->logPath());
+        ASSERT_TRUE(waitForText(runner->logPath(), "vantora-runner: " + c.progress, *runner)) << readFile(runner->logPath());
+        app = std::atoi(readFile(work / "ready").c_str());
+        ASSERT_GT(app, 0);
+        if (c.freeze) {
+            ASSERT_EQ(::kill(-app, SIGSTOP), 0);
+        }
+        stalled = SteadyClock::now();
+    }
+    void TearDown() override {
+        if (app > 0 && !groupGone(app)) ::kill(-app, SIGKILL);
+    }
+};
+
+// The run ends within a second or two of its time-out (3 s from the wait's start), naming what it
+// waited for, status 1, and the app with it, though the app takes no stop signal.
+TEST_P(RunnerUnansweringApp, EndsTheRunAtItsTimeOut) {
+    startAndStall(3);
+    if (HasFatalFailure()) return;
+    test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+    double took = secondsSince(stalled);
+    std::string log = readFile(runner->logPath());
+    EXPECT_EQ(ending.describe(), "exited with status 1") << log;
+    std::string said = GetParam().said;
+    if (size_t at = said.find("@SOCKET@"); at != std::string::npos) said.replace(at, 8, work / "ui.sock");
+    EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
+    EXPECT_LT(took, 3 + 2.5) << log;
+    EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
+}
+
+// A stop signal ends the run within a second (status 130), the app with it, though the app takes no
+// stop signal.
+TEST_P(RunnerUnansweringApp, EndsAtAStopSignal) {
+    startAndStall(60);
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto signalled = SteadyClock::now();
+    ASSERT_EQ(::kill(runner->pid(), GetParam().stopSignal), 0);
+    test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+    double took = secondsSince(signalled);
+    EXPECT_EQ(ending.describe(), "exited with status 130") << readFile(runner->logPath());
+    EXPECT_LT(took, 2.5);
+    EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerUnansweringApp, ::testing::ValuesIn(kUnanswering), test_support::NameFromWhat());
+
+// A control socket that takes nothing: its queue full, so that it never takes the connection, or
+// one that takes the connection and never reads (a request longer than what the socket holds).
+class StuckControlSocket {
+public:
+    enum Kind { QueueFull, NeverReads };
+    StuckControlSocket(const std::string& path, Kind kind) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        if (kind == QueueFull) {
+            // Connections of its own until the queue takes no more.
+            for (int i = 0; i < 16; ++i) {
+                int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+                if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+                    EXPECT_EQ(errno, EAGAIN) << std::strerror(errno);
+                    ::close(fd);
+                    break;
+                }
+                held_.push_back(fd);
+            }
+        } else {
+            thread_ = std::thread([this] {
+                while (!stop_) {
+                    pollfd p{listener_, POLLIN, 0};
+                    if (::poll(&p, 1, 50) <= 0) continue;
+                    int c = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+                    std::lock_guard lock(m_);
+                    if (c >= 0) held_.push_back(c);
+                }
+            });
+        }
+    }
+    ~StuckControlSocket() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        for (int fd : held_) ::close(fd);
+        ::close(listener_);
+    }
+
+private:
+    int listener_ = -1;
+    std::atomic<bool> stop_{false};
+    std::mutex m_;
+    std::vector<int> held_;
+    std::thread thread_;
+};
+
+struct StuckSocketCase {
+    const char* what;
+    StuckControlSocket::Kind kind;
+    std::vector<std::string> step;
+    std::string progress;  // the runner's progress line meanwhile
+    std::string said;      // what the run says of the socket at its time-out
+    int stopSignal;
+};
+
+// Longer, as the request's JSON writes it (6 bytes a character), than what a socket holds unread.
+const std::string kLongTyping(120000, '\x01');
+
+const StuckSocketCase kStuckSockets[] = {
+    {"a queue full at a tap", StuckControlSocket::QueueFull, {"--tap", "10,10"}, "tapping at 10,10",
+     "no answer within 3 s while tapping at 10,10: the app's control socket at @SOCKET@ did not take the connection (its queue is full)",
+     SIGINT},
+    {"a queue full at a typing", StuckControlSocket::QueueFull, {"--type", "hello"}, "typing \"hello\"",
+     "the app's control socket at @SOCKET@ did not take the connection (its queue is full)", SIGHUP},
+    {"a long typing never read", StuckControlSocket::NeverReads, {"--type", kLongTyping}, "typing \"",
+     "the app's control socket at @SOCKET@ did not read the request (", SIGTERM},
+};
+
+class RunnerStuckControlSocket : public ::testing::TestWithParam<StuckSocketCase> {
+protected:
+    test_support::ScratchDir work{"vantora-runner-test"};
+    std::unique_ptr<StuckControlSocket> socket;
+    std::unique_ptr<test_support::ChildProcess> runner;
+    SteadyClock::time_point stepBegun;
+
+    void startAndReachTheStep(int timeoutSeconds) {
+        const StuckSocketCase& c = GetParam();
+        socket = std::make_unique<StuckControlSocket>(work / "ui.sock", c.kind);
+        std::vector<std::string> argv{RUNNER_PATH, "--app", writeFakeApp(work.path), "--library", "/dev/null", "--work", work.path,
+                                      "--env", "FAKE_APP_END=" + work / "end", "--timeout", std::to_string(timeoutSeconds)};
+        argv.insert(argv.end(), c.step.begin(), c.step.end());
+        runner = std::make_unique<test_support::ChildProcess>(argv, test_support::environmentWith({}), work / "runner.log");
+        ASSERT_TRUE(waitForText(runner->logPath(), "vantora-runner: " + c.progress, *runner)) << readFile(runner->logPath()).substr(0, 2000);
+        stepBegun = SteadyClock::now();
+    }
+    std::string log() const { return readFile(runner->logPath()); }
+    // Whether the app the runner started ("started <path> (pid N)") is gone with its process group.
+    void expectTheAppGone() {
+        std::string log = this->log();
+        size_t at = log.find("(pid ");
+        ASSERT_NE(at, std::string::npos) << log.substr(0, 2000);
+        pid_t app = std::atoi(log.c_str() + at + 5);
+        ASSERT_GT(app, 0);
+        EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
+    }
+};
+
+// The step's whole exchange is bounded by its wait: the run ends at its time-out, status 1, naming
+// the control socket and what it did not do, and the app with it.
+TEST_P(RunnerStuckControlSocket, EndsTheRunAtItsTimeOutNamingTheSocket) {
+    startAndReachTheStep(3);
+    if (HasFatalFailure()) return;
+    test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+    double took = secondsSince(stepBegun);
+    std::string log = this->log(), tail = log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+    EXPECT_EQ(ending.describe(), "exited with status 1") << tail;
+    std::string said = GetParam().said;
+    said.replace(said.find("@SOCKET@"), 8, work / "ui.sock");
+    EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << tail;
+    EXPECT_LT(took, 3 + 2.5) << tail;
+    expectTheAppGone();
+}
+
+// A stop signal cuts the exchange: the run ends within a second, status 130, and the app with it.
+TEST_P(RunnerStuckControlSocket, EndsAtAStopSignal) {
+    startAndReachTheStep(60);
+    if (HasFatalFailure()) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    auto signalled = SteadyClock::now();
+    ASSERT_EQ(::kill(runner->pid(), GetParam().stopSignal), 0);
+    test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+    double took = secondsSince(signalled);
+    std::string log = this->log();
+    EXPECT_EQ(ending.describe(), "exited with status 130") << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+    EXPECT_LT(took, 2.5);
+    expectTheAppGone();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerStuckControlSocket, ::testing::ValuesIn(kStuckSockets), test_support::NameFromWhat());
+
+// ----- The services' name looked up ---------------------------------------------------------------
+
+// The runner in a network and mount namespace of its own (unshare, as a user namespace's root),
+// whose /etc/resolv.conf names one name server, on 127.0.0.1, given a long time to answer: a UDP
+// socket that reads every query and answers none (it writes the file QUERIED once one came), or
+// nothing (the queries find no one). The runner starts once the name server reads.
+class RunnerNameLookup : public ::testing::Test {
+protected:
+    test_support::ScratchDir work{"vantora-runner-test"};
+    std::unique_ptr<test_support::ChildProcess> runner;
+    std::string unshare;
+    SteadyClock::time_point started;
+
+    void SetUp() override {
+        unshare = test_support::runCommand("command -v unshare", false).out;
+        while (!unshare.empty() && unshare.back() == '\n') unshare.pop_back();
+        if (unshare.empty() || test_support::runCommand(shellQuote(unshare) + " -rnm true").status != 0)
+            GTEST_SKIP() << "no user namespaces here (unshare -rnm)";
+        std::ofstream(work / "resolv.conf") << "nameserver 127.0.0.1\noptions timeout:30 attempts:3\n";
+        std::ofstream(work / "name-server") << R"(import fcntl, os, socket, struct, sys, time
+s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+flags = struct.unpack('16sh22x', fcntl.ioctl(s, 0x8913, struct.pack('16sh22x', b'lo', 0)))[1]  # SIOCGIFFLAGS
+fcntl.ioctl(s, 0x8914, struct.pack('16sh22x', b'lo', flags | 1))  # SIOCSIFFLAGS: the loopback up
+s.bind(('127.0.0.1', 53))
+s.settimeout(0.2)
+parent = os.getppid()
+open(os.environ['READY'], 'w').close()
+end = time.time() + 120
+while os.getppid() == parent and time.time() < end:
+    try:
+        s.recv(4096)
+        open(os.environ['QUERIED'], 'w').close()
+    except OSError:
+        pass
+)";
+    }
+    // The runner with the services at a name, and the time-out given; with `nameServer` the name
+    // server reads the queries and answers none, else none is there.
+    void start(bool nameServer, int timeoutSeconds) {
+        const char* script =
+            "mount --bind \"$RESOLV\" /etc/resolv.conf || exit 97\n"
+            "if [ -n \"$NAME_SERVER\" ]; then\n"
+            "  python3 \"$NAME_SERVER\" &\n"
+            "  i=0; while [ ! -e \"$READY\" ] && [ $i -lt 600 ]; do sleep 0.05; i=$((i+1)); done\n"
+            "fi\n"
+            "exec \"$@\"\n";
+        std::vector<std::string> argv{unshare, "-rnm", "sh", "-c", script, "sh", RUNNER_PATH, "--app", "/bin/true", "--library",
+                                      "/dev/null", "--work", work.path, "--server", "http://services.example:8080", "--api-key", "k",
+                                      "--timeout", std::to_string(timeoutSeconds), "--quiet"};
+        std::map<std::string, std::string> env{{"RESOLV", work / "resolv.conf"}, {"READY", work / "ready"}, {"QUERIED", work / "queried"}};
+        if (nameServer) env["NAME_SERVER"] = work / "name-server";
+        runner = std::make_unique<test_support::ChildProcess>(argv, test_support::environmentWith(env), work / "runner.log");
+        if (nameServer) {
+            ASSERT_TRUE(waitForText(work / "ready", "", *runner)) << readFile(runner->logPath());
+        }
+        started = SteadyClock::now();
+    }
+};
+
+const std::string kLookupOf = "the lookup of the name services.example of the services' address http://services.example:8080";
+
+// A lookup that runs out is bounded by the wait it serves, and named as a lookup; one that fails is
+// named at once.
+TEST_F(RunnerNameLookup, ThatRunsOutOrFailsEndsTheRunNamingTheLookup) {
+    struct Case {
+        const char* what;
+        bool nameServer;
+        std::string said;
+        double within;  // seconds from the runner's start
+    } cases[] = {
+        {"a name server that never answers", true,
+         "no answer within 3 s while asking for the list of sessions: " + kLookupOf + " had not answered", 3 + 2.5},
+        {"no name server", false, kLookupOf + " failed: ", 2.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start(c.nameServer, 3);
+        if (HasFatalFailure()) return;
+        test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+        double took = secondsSince(started);
+        std::string log = readFile(runner->logPath());
+        EXPECT_EQ(ending.describe(), "exited with status 1") << log;
+        EXPECT_NE(log.find(c.said), std::string::npos) << c.said << "\n" << log;
+        EXPECT_EQ(log.find("had not sent its answer"), std::string::npos) << log;
+        EXPECT_LT(took, c.within) << log;
+    }
+}
+
+// A stop signal cuts the lookup: the run ends within a second, status 130.
+TEST_F(RunnerNameLookup, IsCutByAStopSignal) {
+    for (int stopSignal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(stopSignal));
+        fs::remove(work / "ready");
+        fs::remove(work / "queried");
+        start(true, 60);
+        if (HasFatalFailure()) return;
+        ASSERT_TRUE(waitForText(work / "queried", "", *runner)) << readFile(runner->logPath());
+        auto signalled = SteadyClock::now();
+        ASSERT_EQ(::kill(runner->pid(), stopSignal), 0);
+        test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
+        double took = secondsSince(signalled);
+        EXPECT_EQ(ending.describe(), "exited with status 130") << readFile(runner->logPath());
+        EXPECT_LT(took, 2.5);
+    }
+}
 
 }  // namespace

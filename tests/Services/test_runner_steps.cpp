@@ -149,6 +149,19 @@ TEST(RunnerCommandLine, HelpNamesEveryFlagWithWhatItDoes) {
     }
 }
 
+// The numbers the run options take are whole ones, and --help says so where it names them.
+TEST(RunnerCommandLine, HelpSaysTheNumbersAreWhole) {
+    Options o;
+    std::string message;
+    ASSERT_EQ(parse({"--help"}, o, message), std::optional<int>(0));
+    for (auto [flag, unit] : {std::pair{"--timeout SECONDS", "in whole seconds"}, std::pair{"--wait MS", "in whole milliseconds"}}) {
+        size_t at = message.find(std::string("\n  ") + flag);
+        ASSERT_NE(at, std::string::npos) << message;
+        std::string line = message.substr(at + 1, message.find('\n', at + 1) - at - 1);
+        EXPECT_NE(line.find(unit), std::string::npos) << line;
+    }
+}
+
 struct WrongLine {
     std::string what;
     std::vector<std::string> arguments;
@@ -162,8 +175,10 @@ const WrongLine kWrongLines[] = {
     {"a step without its value", {"--app", "A", "--open"}, "--open needs a value"},
     {"a switch with a value", {"--app", "A", "--quiet=yes"}, "--quiet takes no value"},
     {"a step's bad value", {"--app", "A", "--size", "12"}, "--size takes WIDTHxHEIGHT"},
-    {"a wait out of range", {"--app", "A", "--wait", "600001"}, "--wait must be 0 to 600000 milliseconds"},
-    {"a time-out of nothing", {"--app", "A", "--timeout", "0"}, "--timeout must be 1 to 3600 seconds"},
+    {"a wait out of range", {"--app", "A", "--wait", "600001"}, "--wait must be a whole number of milliseconds, 0 to 600000"},
+    {"a wait with a fraction", {"--app", "A", "--wait", "250.0"}, "--wait must be a whole number of milliseconds, 0 to 600000"},
+    {"a time-out of nothing", {"--app", "A", "--timeout", "0"}, "--timeout must be a whole number of seconds, 1 to 3600"},
+    {"a time-out with a fraction", {"--app", "A", "--timeout", "8.0"}, "--timeout must be a whole number of seconds, 1 to 3600"},
     {"a command with a name", {"--app", "A", "--command", "{\"name\": \"X\"}", "--name", "N"},
      "--command replaces --name, --stitch and --wait"},
     {"a name that is no UTF-8", {"--app", "A", "--name", "caf\xe9"}, "--name: the value is not valid UTF-8 text"},
