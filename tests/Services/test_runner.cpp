@@ -1145,6 +1145,18 @@ bool waitForText(const fs::path& file, const std::string& text, test_support::Ch
 // Whether the process group is gone (every process of it ended and reaped).
 bool groupGone(pid_t group) { return ::kill(-group, 0) != 0 && errno == ESRCH; }
 
+// A stop signal sent to the runner ends the run within a second, status 130 (the bound checked is
+// looser, for a busy machine).
+void expectTheRunStopsAtOnce(test_support::ChildProcess& runner, int stopSignal) {
+    auto signalled = SteadyClock::now();
+    ASSERT_EQ(::kill(runner.pid(), stopSignal), 0);
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+    double took = secondsSince(signalled);
+    std::string log = readFile(runner.logPath());
+    EXPECT_EQ(ending.describe(), "exited with status 130") << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
+    EXPECT_LT(took, 2.5);
+}
+
 // An app that serves its control socket itself and answers no request within the test (it reads
 // each and holds its answer, as a held gesture does), opens its session (not with
 // FAKE_APP_NO_SESSION) and never takes the command; it writes its process number into the file
@@ -1258,12 +1270,7 @@ TEST_P(RunnerUnansweringApp, EndsAtAStopSignal) {
     startAndStall(60);
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto signalled = SteadyClock::now();
-    ASSERT_EQ(::kill(runner->pid(), GetParam().stopSignal), 0);
-    test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
-    double took = secondsSince(signalled);
-    EXPECT_EQ(ending.describe(), "exited with status 130") << readFile(runner->logPath());
-    EXPECT_LT(took, 2.5);
+    ASSERT_NO_FATAL_FAILURE(expectTheRunStopsAtOnce(*runner, GetParam().stopSignal));
     EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
 }
 
@@ -1391,13 +1398,7 @@ TEST_P(RunnerStuckControlSocket, EndsAtAStopSignal) {
     startAndReachTheStep(60);
     if (HasFatalFailure()) return;
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    auto signalled = SteadyClock::now();
-    ASSERT_EQ(::kill(runner->pid(), GetParam().stopSignal), 0);
-    test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
-    double took = secondsSince(signalled);
-    std::string log = this->log();
-    EXPECT_EQ(ending.describe(), "exited with status 130") << log.substr(log.size() - std::min<size_t>(log.size(), 2000));
-    EXPECT_LT(took, 2.5);
+    ASSERT_NO_FATAL_FAILURE(expectTheRunStopsAtOnce(*runner, GetParam().stopSignal));
     expectTheAppGone();
 }
 
@@ -1500,12 +1501,7 @@ TEST_F(RunnerNameLookup, IsCutByAStopSignal) {
         start(true, 60);
         if (HasFatalFailure()) return;
         ASSERT_TRUE(waitForText(work / "queried", "", *runner)) << readFile(runner->logPath());
-        auto signalled = SteadyClock::now();
-        ASSERT_EQ(::kill(runner->pid(), stopSignal), 0);
-        test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
-        double took = secondsSince(signalled);
-        EXPECT_EQ(ending.describe(), "exited with status 130") << readFile(runner->logPath());
-        EXPECT_LT(took, 2.5);
+        ASSERT_NO_FATAL_FAILURE(expectTheRunStopsAtOnce(*runner, stopSignal));
     }
 }
 
