@@ -77,12 +77,20 @@ std::string controlCharactersIn(const std::string& text) {
     return found;
 }
 
+// The Python of the stand-in apps: the system's own without its site packages where it is there,
+// as the apps use the standard library only. A version manager's python3 on the PATH is a shell
+// script that takes seconds to start on a busy machine: longer than the few seconds a short
+// time-out leaves an app to open its session.
+std::string appPython() {
+    static const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3 -S" : "/usr/bin/env python3";
+    return python;
+}
+
 // An app that opens its session with the services it is given, then waits (two minutes at most)
 // until the file FAKE_APP_END names exists, and ends.
 std::string writeFakeApp(const fs::path& dir) {
     fs::path app = dir / "fake-app";
-    std::ofstream(app) << R"(#!/bin/sh
-python3 - <<'PY'
+    std::ofstream(app) << "#!/bin/sh\n" << appPython() << R"( - <<'PY'
 import os, urllib.request
 url = os.environ['VANTORA_SERVER_URL'].rstrip('/') + '/api/messages/sessions'
 request = urllib.request.Request(url, data=b'', method='POST', headers={'X-Lumen-Api-Key': os.environ['VANTORA_API_KEY']})
@@ -381,7 +389,7 @@ namespace {
 // runner ends it (ending cleanly).
 std::string writeReplyingApp(const fs::path& dir) {
     fs::path app = dir / "replying-app";
-    std::ofstream(app) << R"(#!/usr/bin/env python3
+    std::ofstream(app) << "#!" << appPython() << R"(
 import json, os, signal, sys, time, urllib.request, uuid
 signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
 if 'FAKE_APP_LOG' in os.environ:
@@ -1164,7 +1172,7 @@ void expectTheRunStopsAtOnce(test_support::ChildProcess& runner, int stopSignal)
 // FAKE_APP_KEEPS_ON.
 std::string writeUnansweringApp(const fs::path& dir) {
     fs::path app = dir / "unanswering-app";
-    std::ofstream(app) << R"(#!/usr/bin/env python3
+    std::ofstream(app) << "#!" << appPython() << R"(
 import os, signal, socket, threading, time, urllib.request
 signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_KEEPS_ON') else lambda *_: os._exit(0))
 listener = socket.socket(socket.AF_UNIX)
@@ -1208,16 +1216,16 @@ struct UnansweringCase {
 
 const UnansweringCase kUnanswering[] = {
     {"frozen in the session wait", {"--env", "FAKE_APP_NO_SESSION=1"}, "waiting for the app's session", true,
-     "no answer within 3 s while waiting for the app's session", SIGINT},
+     "no answer within 5 s while waiting for the app's session", SIGINT},
     {"frozen in a step", {"--tap", "10,10"}, "tapping at 10,10", true,
-     "no answer within 3 s while tapping at 10,10: the app's control socket at @SOCKET@ took the request and did not answer", SIGTERM},
+     "no answer within 5 s while tapping at 10,10: the app's control socket at @SOCKET@ took the request and did not answer", SIGTERM},
     {"frozen in the command", {}, "waiting for the reply to TAKE_SNAPSHOT", true,
-     "no answer within 3 s while waiting for the reply to TAKE_SNAPSHOT", SIGHUP},
+     "no answer within 5 s while waiting for the reply to TAKE_SNAPSHOT", SIGHUP},
     {"deaf to SIGTERM in a step", {"--env", "FAKE_APP_KEEPS_ON=1", "--swipe", "up,hold=10@10,10"}, "swiping up,hold=10@10,10", false,
-     "no answer within 3 s while swiping up,hold=10@10,10: the app's control socket at @SOCKET@ took the request and did not answer",
+     "no answer within 5 s while swiping up,hold=10@10,10: the app's control socket at @SOCKET@ took the request and did not answer",
      SIGINT},
     {"deaf to SIGTERM in the command", {"--env", "FAKE_APP_KEEPS_ON=1"}, "waiting for the reply to TAKE_SNAPSHOT", false,
-     "no answer within 3 s while waiting for the reply to TAKE_SNAPSHOT", SIGTERM},
+     "no answer within 5 s while waiting for the reply to TAKE_SNAPSHOT", SIGTERM},
 };
 
 class RunnerUnansweringApp : public ::testing::TestWithParam<UnansweringCase> {
@@ -1248,10 +1256,10 @@ protected:
     }
 };
 
-// The run ends within a second or two of its time-out (3 s from the wait's start), naming what it
+// The run ends within a second or two of its time-out (5 s from the wait's start), naming what it
 // waited for, status 1, and the app with it, though the app takes no stop signal.
 TEST_P(RunnerUnansweringApp, EndsTheRunAtItsTimeOut) {
-    startAndStall(3);
+    startAndStall(5);
     if (HasFatalFailure()) return;
     test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
     double took = secondsSince(stalled);
@@ -1260,7 +1268,7 @@ TEST_P(RunnerUnansweringApp, EndsTheRunAtItsTimeOut) {
     std::string said = GetParam().said;
     if (size_t at = said.find("@SOCKET@"); at != std::string::npos) said.replace(at, 8, work / "ui.sock");
     EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << log;
-    EXPECT_LT(took, 3 + 2.5) << log;
+    EXPECT_LT(took, 5 + 2.5) << log;
     EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
 }
 
@@ -1340,7 +1348,7 @@ const std::string kLongTyping(120000, '\x01');
 
 const StuckSocketCase kStuckSockets[] = {
     {"a queue full at a tap", StuckControlSocket::QueueFull, {"--tap", "10,10"}, "tapping at 10,10",
-     "no answer within 3 s while tapping at 10,10: the app's control socket at @SOCKET@ did not take the connection (its queue is full)",
+     "no answer within 5 s while tapping at 10,10: the app's control socket at @SOCKET@ did not take the connection (its queue is full)",
      SIGINT},
     {"a queue full at a typing", StuckControlSocket::QueueFull, {"--type", "hello"}, "typing \"hello\"",
      "the app's control socket at @SOCKET@ did not take the connection (its queue is full)", SIGHUP},
@@ -1380,7 +1388,7 @@ protected:
 // The step's whole exchange is bounded by its wait: the run ends at its time-out, status 1, naming
 // the control socket and what it did not do, and the app with it.
 TEST_P(RunnerStuckControlSocket, EndsTheRunAtItsTimeOutNamingTheSocket) {
-    startAndReachTheStep(3);
+    startAndReachTheStep(5);
     if (HasFatalFailure()) return;
     test_support::ProcessEnding ending = runner->wait(std::chrono::seconds(30));
     double took = secondsSince(stepBegun);
@@ -1389,7 +1397,7 @@ TEST_P(RunnerStuckControlSocket, EndsTheRunAtItsTimeOutNamingTheSocket) {
     std::string said = GetParam().said;
     said.replace(said.find("@SOCKET@"), 8, work / "ui.sock");
     EXPECT_NE(log.find(said), std::string::npos) << said << "\n" << tail;
-    EXPECT_LT(took, 3 + 2.5) << tail;
+    EXPECT_LT(took, 5 + 2.5) << tail;
     expectTheAppGone();
 }
 
