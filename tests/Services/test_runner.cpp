@@ -110,6 +110,23 @@ struct Answer {
     json line;
 };
 
+// The address of a Unix socket at a path.
+sockaddr_un unixAddress(const std::string& path) {
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+    return addr;
+}
+
+// A Unix stream socket listening at a path, with a queue of `backlog` connections.
+int listenAt(const std::string& path, int backlog) {
+    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    sockaddr_un addr = unixAddress(path);
+    EXPECT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+    EXPECT_EQ(::listen(fd, backlog), 0);
+    return fd;
+}
+
 // A control socket at a path that answers the requests it gets, one connection at a time, with the
 // answers given in order (the last one for every request after it), and counts them. After an
 // "ok" answer it lets the fake app end.
@@ -117,12 +134,7 @@ class StandInControlSocket {
 public:
     StandInControlSocket(const std::string& path, std::vector<Answer> answers, std::string appEnd)
         : answers_(std::move(answers)), appEnd_(std::move(appEnd)) {
-        fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        EXPECT_EQ(::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
-        EXPECT_EQ(::listen(fd_, 8), 0);
+        fd_ = listenAt(path, 8);
         thread_ = std::thread([this] { serve(); });
     }
     ~StandInControlSocket() {
@@ -1290,13 +1302,9 @@ class StuckControlSocket {
 public:
     enum Kind { QueueFull, NeverReads };
     StuckControlSocket(const std::string& path, Kind kind) {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
-        EXPECT_EQ(::listen(listener_, 0), 0);
+        listener_ = listenAt(path, 0);
         if (kind == QueueFull) {
+            sockaddr_un addr = unixAddress(path);
             // Connections of its own until the queue takes no more.
             for (int i = 0; i < 16; ++i) {
                 int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
