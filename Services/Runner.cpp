@@ -246,7 +246,7 @@ struct Run {
                 // The time ran out while the element was asked for again: the app's last answer says why.
                 if (lastError.empty())
                     throw wait.timedOut(": " + whatTheSocketDid(x, socket) +
-                                        (x.sent ? " (the step was sent once and is not sent again)" : ""));
+                                        (x.sent() ? " (the step was sent once and is not sent again)" : ""));
             }
             if (Clock::now() > wait.deadline) {
                 progress.end();

@@ -119,7 +119,7 @@ void Channel::lookUp(const Wait& wait) {
     std::thread(lookUpOnItsThread, lookup, host_, port_).detach();
     std::unique_lock lock(lookup->m);
     while (!lookup->finished) {
-        if (stopRequested()) throw Stopped{};
+        checkStop();
         if (Clock::now() >= wait.deadline) throw wait.timedOut(": " + lookupOf + " had not answered");
         lookup->done.wait_for(lock, kTransferWatch);
     }

@@ -66,12 +66,11 @@ ControlExchange controlRequest(const std::string& socketPath, const json& reques
             continue;
         }
         if (n <= 0) {  // the app closed the connection
-            x.closed = x.sent;
-            if (!x.sent) x.reached = ControlExchange::Reached::NoConnection;
+            x.closed = x.sent();
+            if (!x.sent()) x.reached = ControlExchange::Reached::NoConnection;
             return x;
         }
         x.sentBytes += static_cast<size_t>(n);
-        x.sent = true;
     }
 
     // The answer line, read up to kLongestControlAnswer bytes.

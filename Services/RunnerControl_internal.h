@@ -15,7 +15,7 @@ namespace vantora::services::runner {
 // `deadline` and by `waiting` (false once the app ended or a stop signal came), looked at at least
 // every kControlWatch: the connection (a socket whose queue is full does not take it), the request
 // (an app that does not read it holds it in the socket) and the answer, read up to
-// kLongestControlAnswer bytes. The request is sent at most once: `sent` tells whether any byte of it
+// kLongestControlAnswer bytes. The request is sent at most once: sent() tells whether any byte of it
 // left (only then may the app act on it).
 struct ControlExchange {
     // How far the exchange went.
@@ -28,8 +28,9 @@ struct ControlExchange {
         Answered,
     };
     Reached reached = Reached::NoConnection;
-    bool sent = false;
     size_t sentBytes = 0, requestBytes = 0;
+    // Whether any byte of the request left (only then may the app act on it).
+    bool sent() const { return sentBytes > 0; }
     std::optional<json> answer;  // nothing: no answer line (none came in time, or the app closed the connection)
     bool closed = false;         // the app closed the connection before it answered
     std::string unreadable;      // why the answer cannot be read (not JSON, too long), with its first bytes
