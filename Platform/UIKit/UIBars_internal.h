@@ -78,8 +78,9 @@ CGFloat barClosedOverContent(UIScrollView* scrollView);
 // Where a scroll view that comes to rest at vertical offset `y` (`most` the largest it may take)
 // rests under the navigation bar whose shown content it is: a large title's row or a search area
 // left between open and closed settles to the nearer state, the offset moving with it. `y` for any
-// other scroll view.
-CGFloat settledOffsetUnderBar(UIScrollView* scrollView, CGFloat y, CGFloat most);
+// other scroll view, and, unless a finger `lifted` (the rest follows a change of geometry), for
+// content below the bar, whose bar's parts settle without moving it.
+CGFloat settledOffsetUnderBar(UIScrollView* scrollView, CGFloat y, CGFloat most, bool lifted);
 
 // The view that shows a bar button item in a bar: its custom view, else a button with the item's
 // title or image (its landscape image in compact metrics; moved by the image's insets), styled by the item's own values, then its appearance proxies, then the bar's button

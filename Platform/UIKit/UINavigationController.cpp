@@ -230,9 +230,9 @@ struct UINavigationController::Impl {
     // Content under the bar and inset by it rests below the bar's full height, and the bar's parts
     // follow its offset. Content that has not moved since the last layout has not scrolled: when only
     // the safe area or the bar's parts changed (a device turned, another device's geometry), the
-    // distance stays; under a bar whose parts give way, a part left between open and closed settles to
-    // the nearer state (unless a finger holds the content) and the content follows the bar's new
-    // bottom, against it as at rest.
+    // distance stays and the content follows the bar's new bottom; the scroll view then brings it to
+    // rest at the end of the layout pass (within its range, and under a bar whose parts give way, a
+    // part left between open and closed settled to the nearer state unless a finger holds it).
     //
     // Content below the bar (moved by it) rests at its own inset, and a finger's way goes first to the
     // bar's parts: while they close (or open) the content stays still in its frame, which the bar's
@@ -264,14 +264,11 @@ struct UINavigationController::Impl {
             bool unmoved = same && offset == nav->measuredOffset_ && inset == nav->measuredInset_ && top == nav->measuredTop_;
             s.distance = unmoved ? nav->measuredScrolled_ : offset + rest;
             // (Content at the rest of its adjusted inset stays there: the scroll view keeps it at rest.)
+            // Where the content then rests, a part the distance leaves half closed settling, is the
+            // scroll view's to decide once the layout pass ends, as for any change of its geometry.
             if (unmoved && offset + rest != s.distance && (closable > 0 || nav->measuredClosable_ > 0) &&
-                offset != -content->computeAdjustedInset().top) {
-                if (!finger) {
-                    CGFloat most = s.distance + CGRectGetMaxY(content->offsetRangeValue()) - offset;
-                    s.distance = bar->settledDistanceValue(s.distance, most);
-                }
+                offset != -content->computeAdjustedInset().top)
                 follow = s.distance - rest - offset;
-            }
             s.bar = s.distance;
         } else {
             CGFloat along = offset + inset, alongBefore = nav->measuredOffset_ + nav->measuredInset_;
@@ -320,11 +317,12 @@ struct UINavigationController::Impl {
     // Where the shown controller's content that stops at offset `y` (at most `most`) rests: at the
     // offset that leaves no part of the bar between open and closed (bar->settledDistanceValue), the
     // distance measured as the last layout measured it.
-    static CGFloat settledOffset(N* nav, UIScrollView* content, CGFloat y, CGFloat most) {
+    static CGFloat settledOffset(N* nav, UIScrollView* content, CGFloat y, CGFloat most, bool lifted) {
         Ref<UIViewController> top = nav->shownTop_.lock();
         Ref<UIScrollView> measured = nav->measuredContent_.lock();
         if (!top || nav->navigationBarHidden_ || uikit::bars::contentScrollView(top) != content || measured.get() != content)
             return y;
+        if (!lifted && !nav->measuredUnder_) return y;
         CGFloat distance = nav->measuredScrolled_ + y - nav->measuredOffset_;
         CGFloat settled = barOf(nav)->settledDistanceValue(distance, distance + most - y);
         return y + settled - distance;
@@ -617,9 +615,9 @@ CGFloat uikit::bars::barClosedOverContent(UIScrollView* scrollView) {
     return nav ? UINavigationController::Impl::closedOver(nav, scrollView) : 0;
 }
 
-CGFloat uikit::bars::settledOffsetUnderBar(UIScrollView* scrollView, CGFloat y, CGFloat most) {
+CGFloat uikit::bars::settledOffsetUnderBar(UIScrollView* scrollView, CGFloat y, CGFloat most, bool lifted) {
     UINavigationController* nav = nearestNavigation(scrollView);
-    return nav ? UINavigationController::Impl::settledOffset(nav, scrollView, y, most) : y;
+    return nav ? UINavigationController::Impl::settledOffset(nav, scrollView, y, most, lifted) : y;
 }
 
 OBJC_IMPLEMENTATION(UINavigationController) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
+#include <vector>
 
 #include "CoreGraphics/CGGeometry+Functions.h"
 #include "UIKit/NSLayoutConstraint.h"
@@ -56,6 +58,13 @@ CGPoint plain(CGPoint p) { return CGPointMake(plain(p.x), plain(p.y)); }
 UIEdgeInsets plain(UIEdgeInsets i) { return UIEdgeInsets{plain(i.top), plain(i.left), plain(i.bottom), plain(i.right)}; }
 
 CGPoint resting(UIEdgeInsets adjusted) { return plain(CGPointMake(-adjusted.left, -adjusted.top)); }
+
+// The scroll views whose geometry changed since their content last came to rest, until the layout
+// pass of their hierarchy ends (main thread only).
+std::vector<Weak<UIScrollView>>& changedGeometry() {
+    static auto* const views = new std::vector<Weak<UIScrollView>>;
+    return *views;
+}
 
 constexpr CGFloat kIndicatorThickness = 3;
 constexpr CGFloat kIndicatorInset = 3;
@@ -129,6 +138,9 @@ struct UIScrollView::Impl {
     static void setContentOffset(UIScrollView* self, CGPoint p) {
         p = plain(p);
         self->offsetSet_ = true;
+        // An offset set after a change of geometry is where the content stands now.
+        self->geometryChanged_ = false;
+        self->restGeometry_ = self->currentRestGeometry();
         CGRect b = objc::send(self, UIView::sel::bounds);
         if (self->hasPreviousRest_) {
             self->hasPreviousRest_ = false;
@@ -148,6 +160,7 @@ struct UIScrollView::Impl {
         self->contentSizeSet_ = true;
         if (CGSizeEqualToSize(self->contentSize_, s)) return;
         self->contentSize_ = s;
+        self->noteGeometryChanged();
         self->refreshAdjustedInset();
         uikit::bars::contentScrollViewChanged(self);
     }
@@ -158,11 +171,12 @@ struct UIScrollView::Impl {
         // The offset keeps the content where it was relative to the top inset, as on the platform.
         UIEdgeInsets oldAdjusted = self->computeAdjustedInset();
         self->contentInset_ = i;
+        self->noteGeometryChanged();
         UIEdgeInsets nowAdjusted = self->computeAdjustedInset();
         CGPoint o = objc::send(self, UIScrollView::sel::contentOffset);
         if (self->restingApplied_ && o.y == -oldAdjusted.top && o.x == -oldAdjusted.left) {
             self->lastAdjusted_ = nowAdjusted;
-            objc::send(self, UIScrollView::sel::setContentOffset, resting(nowAdjusted));
+            self->followGeometry(resting(nowAdjusted));
             self->rememberPreviousRest(resting(oldAdjusted));
             objc::send(self, UIScrollView::sel::adjustedContentInsetDidChange);
             tellDelegate(self, UIScrollView::sel::scrollViewDidChangeAdjustedContentInset);
@@ -185,11 +199,21 @@ struct UIScrollView::Impl {
         objc::sendSuper(self, UIScrollView::class_(), UIView::sel::layoutSubviews);
         if (!self->contentSizeSet_ && self->contentGuide_) {
             CGSize s = self->contentGuide_->solvedFrameValue(uikit::key).size;
-            if (!CGSizeEqualToSize(s, self->contentSize_)) self->contentSize_ = s;
+            if (!CGSizeEqualToSize(s, self->contentSize_)) {
+                self->contentSize_ = s;
+                self->noteGeometryChanged();
+            }
+        }
+        CGSize size = objc::send(self, UIView::sel::bounds).size;
+        if (!CGSizeEqualToSize(size, self->laidOutSize_)) {
+            self->laidOutSize_ = size;
+            self->noteGeometryChanged();
         }
         self->refreshAdjustedInset();
         if (!self->restingApplied_ && self->windowValue()) {
             self->restingApplied_ = true;
+            self->arriving_ = true;
+            self->noteGeometryChanged();
             if (!self->offsetSet_) {
                 UIEdgeInsets a = self->computeAdjustedInset();
                 self->lastAdjusted_ = a;
@@ -265,13 +289,39 @@ struct UIScrollView::Impl {
         CGRect r = offsetRange(self);
         return CGPointMake(std::clamp(p.x, r.origin.x, CGRectGetMaxX(r)), std::clamp(p.y, r.origin.y, CGRectGetMaxY(r)));
     }
-    // Where content let go of at `p` comes to rest: within the range, and where the navigation bar
-    // over it leaves no part half closed (its large title's row or search area settles open or
-    // closed, the content moving with it).
-    static CGPoint restingOffset(UIScrollView* self, CGPoint p) {
+    // Where content let go of at `p` (a finger lifted, or its geometry changed without one) comes to
+    // rest: within the range, and where the navigation bar over it leaves no part half closed (its
+    // large title's row or search area settles open or closed, the content moving with it). After a
+    // change of geometry, content that stood against a bar following it (at the rest of its adjusted
+    // inset) keeps the bar's parts as they were, and so does content below the bar, whose bar settles
+    // on its own (UINavigationController's layout).
+    static CGPoint restingOffset(UIScrollView* self, CGPoint p, bool lifted = true) {
         p = clampOffset(self, p);
-        p.y = uikit::bars::settledOffsetUnderBar(self, p.y, CGRectGetMaxY(offsetRange(self)));
+        if (lifted || !self->againstBarBefore_)
+            p.y = uikit::bars::settledOffsetUnderBar(self, p.y, CGRectGetMaxY(offsetRange(self)), lifted);
         return p;
+    }
+    // After a change of geometry that no finger made, the content comes to rest as content let go of
+    // does. Answers whether it moved.
+    static bool restAfterGeometryChange(UIScrollView* self) {
+        RestGeometry now = self->currentRestGeometry(), was = self->restGeometry_;
+        if (std::exchange(self->arriving_, false)) {
+            self->restGeometry_ = now;
+            return false;
+        }
+        if (!self->offsetSettledValue() || self->movedByFingerValue()) return false;
+        auto same = [](CGFloat a, CGFloat b) { return std::fabs(a - b) < 1e-6; };
+        if (same(now.size.width, was.size.width) && same(now.size.height, was.size.height) &&
+            same(now.content.width, was.content.width) && same(now.content.height, was.content.height) &&
+            same(now.range.origin.x, was.range.origin.x) && same(now.range.origin.y, was.range.origin.y) &&
+            same(now.range.size.width, was.range.size.width) && same(now.range.size.height, was.range.size.height))
+            return false;
+        self->restGeometry_ = now;
+        CGPoint o = objc::send(self, UIScrollView::sel::contentOffset);
+        CGPoint rest = restingOffset(self, o, false);
+        if (rest == o) return false;
+        objc::send(self, UIScrollView::sel::setContentOffset, rest);
+        return true;
     }
 
     // Touches: the pan makes a drag; the end of a drag pages or decelerates to its target.
@@ -547,12 +597,13 @@ UIEdgeInsets UIScrollView::computeAdjustedInset() {
 void UIScrollView::refreshAdjustedInset() {
     UIEdgeInsets now = computeAdjustedInset();
     if (now == lastAdjusted_) return;
+    noteGeometryChanged();
     UIEdgeInsets old = lastAdjusted_;
     lastAdjusted_ = now;
     // A view resting at the top stays there.
     CGPoint offset = contentOffset();
     if (restingApplied_ && offset.x == -old.left && offset.y == -old.top) {
-        setContentOffset(resting(now));
+        followGeometry(resting(now));
         rememberPreviousRest(resting(old));
     }
     objc::send(this, sel::adjustedContentInsetDidChange);
@@ -566,7 +617,50 @@ void UIScrollView::moveContentUnderFinger(CGFloat dy, const uikit::Key&) {
     if (dy == 0) return;
     dragStartOffset_.y += dy;
     CGPoint o = contentOffset();
-    setContentOffset(CGPointMake(o.x, o.y + dy));
+    // Without a finger, the bar's parts moved with a change of geometry: the content comes to rest
+    // once the layout pass ends.
+    if (!movedByFingerValue()) noteGeometryChanged();
+    followGeometry(CGPointMake(o.x, o.y + dy));
+}
+
+UIScrollView::RestGeometry UIScrollView::currentRestGeometry() {
+    return {objc::send(this, UIView::sel::bounds).size, contentSize_, Impl::offsetRange(this)};
+}
+
+void UIScrollView::noteGeometryChanged() {
+    if (geometryChanged_) return;
+    geometryChanged_ = true;
+    againstBarBefore_ = restingApplied_ && contentOffset().y == -lastAdjusted_.top;
+    changedGeometry().emplace_back(this);
+}
+
+void UIScrollView::followGeometry(CGPoint offset) {
+    bool changed = geometryChanged_;
+    setContentOffset(offset);
+    geometryChanged_ = changed;
+}
+
+bool UIScrollView::settleChangedGeometry(UIView* root, const uikit::Key&) {
+    std::vector<Weak<UIScrollView>>& list = changedGeometry();
+    if (list.empty()) return false;
+    // Those of other hierarchies wait for their own pass; settling one may note changes in others
+    // (a bar that follows the content lays out its controller's views), which join the list anew.
+    std::vector<Weak<UIScrollView>> taken;
+    taken.swap(list);
+    std::vector<Ref<UIScrollView>> due;
+    for (auto& weak : taken) {
+        Ref<UIScrollView> view = weak.lock();
+        if (!view || !view->geometryChanged_) continue;
+        if (view->rootView() != root) list.push_back(std::move(weak));
+        else due.push_back(std::move(view));
+    }
+    bool moved = false;
+    for (auto& view : due) {
+        if (!view->geometryChanged_) continue;  // settled, or set by code, as another one settled
+        view->geometryChanged_ = false;
+        moved |= Impl::restAfterGeometryChange(view.get());
+    }
+    return moved;
 }
 
 void UIScrollView::rememberPreviousRest(CGPoint rest) {

@@ -24,6 +24,15 @@
 // before that change (code that recorded the offset before resizing the window and puts it back
 // after, as a per-device screenshot does) names the same place, the top, and leaves the view there,
 // as on the device, where the new insets reach the scroll view after such code ran.
+// A change of the view's size, its content size or its insets that no finger makes (a turn of the
+// device, another device's geometry, a bar or a keyboard that moves the inset, content that grows or
+// shrinks) brings the content to rest within its range once the layout pass that saw it has ended:
+// content past its top comes to its top (against the bar's edge), content past its end back to its
+// end, and content within its range keeps its offset, so the rows scrolled to stay where they were;
+// under a navigation bar whose parts give way, a part left between open and closed settles to the
+// nearer state, as after a lift (restingOffset in the source, the one place that decides where
+// content let go of rests). While a finger holds the content nothing moves (its lift rests it), and
+// an offset that code sets after the change stands (code may scroll beyond the content).
 //
 // Dragging: the scroll view's panGestureRecognizer (its own view's first recogniser) takes a touch
 // that moves 10 points along an axis that scrolls (either, when both do; never when scrolling is off):
@@ -200,6 +209,10 @@ public:
     // content below it moves up) moves the content back by that part: the offset moves by `dy`, and
     // so does the drag's start, so that the finger goes on from where the content now stands.
     void moveContentUnderFinger(CGFloat dy, const uikit::Key&);
+    // The layout pass of `root`'s hierarchy has ended: its scroll views whose geometry changed since
+    // they last came to rest (see above) come to rest now. Answers whether an offset moved (the pass
+    // then lays out again).
+    static bool settleChangedGeometry(UIView* root, const uikit::Key&);
 
 private:
     CGSize contentSize_{};
@@ -216,6 +229,27 @@ private:
     bool hasPreviousRest_ = false;
     CGPoint previousRest_{};
     void rememberPreviousRest(CGPoint rest);
+    // The size, content size or insets changed since the content last came to rest (see above), and
+    // the size the last layout saw. What counts is the size and the range of offsets as they stood
+    // when the offset was last set (by code, a finger or a settle): an inset that a bar following the
+    // content changes moves the range's top by nothing (the bar's parts close over the content).
+    bool geometryChanged_ = false;
+    CGSize laidOutSize_{};
+    struct RestGeometry {
+        CGSize size{}, content{};
+        CGRect range{};
+    } restGeometry_;
+    // Laid out in a window for the first time in the layout pass under way: what the pass still
+    // changes (the safe area arriving) is where it starts from, not a change.
+    bool arriving_ = false;
+    // The content stood at the rest of its adjusted inset when the change began (against the bar, as
+    // content is while a bar's parts close over it).
+    bool againstBarBefore_ = false;
+    void noteGeometryChanged();
+    RestGeometry currentRestGeometry();
+    // Moves the offset to follow a change of geometry (the resting place, or what a bar's parts did):
+    // unlike an offset that code sets, it leaves the change to be settled.
+    void followGeometry(CGPoint offset);
     bool automaticallyAdjustsIndicators_ = true;
     bool showsVertical_ = true, showsHorizontal_ = true, bounces_ = true, alwaysBounceVertical_ = false,
          alwaysBounceHorizontal_ = false, scrollEnabled_ = true, pagingEnabled_ = false, directionalLock_ = false,

@@ -597,6 +597,7 @@ bool passRunsFor(UIView* root) { return std::find(gActivePasses.begin(), gActive
 thread_local bool gSolveAgain = false;
 bool refreshSafeAreasFromNotes(UIView* root, std::vector<UIViewLayoutState::GeometryNote>& notes);
 void settleNewRootSafeArea(UIView* root);
+void layoutRounds(UIView* root);
 }  // namespace
 
 void layoutIfNeededFrom(UIView* view) {
@@ -617,6 +618,17 @@ void runLayoutPass(UIView* root) {
     struct Pop {
         ~Pop() { gActivePasses.pop_back(); }
     } pop;
+    // The rounds of the pass; then scroll views whose geometry changed come to rest, and where one
+    // moved (a bar follows its content) the hierarchy lays out again.
+    for (int settling = 0; settling < 4; ++settling) {
+        layoutRounds(root);
+        if (!UIScrollView::settleChangedGeometry(root, uikit::key)) break;
+    }
+}
+
+namespace {
+
+void layoutRounds(UIView* root) {
     for (int round = 0; round < 4; ++round) {
         UIViewLayoutState& L = root->layoutState(uikit::key);
         // Views ask for an update of their constraints through setNeedsUpdateConstraints, and views
@@ -644,6 +656,8 @@ void runLayoutPass(UIView* root) {
         if (!changed && !solveAgain) break;
     }
 }
+
+}  // namespace
 
 void applyEngineFrames(UIView* view) {
     UIView* root = view->rootView();

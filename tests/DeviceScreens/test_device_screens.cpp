@@ -16,6 +16,7 @@
 #include "Capture/UIWindow+VantoraScreenshot.h"
 #include "CoreGraphics/CGImage.h"
 #include "Foundation/NSJSONSerialization.h"
+#include "Host/ControlServer.h"
 #include "Host/ScreenRotation.h"
 #include "Requests/KZTCaptureScreenshotResult.h"
 #include "Screenshots/UIWindow+Vantora.h"
@@ -316,13 +317,16 @@ UITableView* shownTable(UIView* view) {
 struct ScrolledCase {
     const char* what;
     const char* title;
+    const char* tab;  // a tab of the screen tapped first (nullptr: none)
     double scrolled;  // points up from the list's rest
     double fromStatusBar;  // where the compared band starts below the status bar
 };
 
+// The large-title screen's "Automatic" tab: its list is long enough to rest scrolled 20 points (the
+// first tab's list is empty: scrolled by code, it comes back to its top in another device's geometry).
 const ScrolledCase kScrolled[] = {
-    {"a plain table scrolled down by 300 points", "Plain Table", 300, 44},
-    {"a large title half closed by 20 points", "Large Title Examples", 20, 0},
+    {"a plain table scrolled down by 300 points", "Plain Table", nullptr, 300, 44},
+    {"a large title half closed by 20 points", "Large Title Examples", "Automatic", 20, 0},
 };
 
 class ScrolledScreens : public DeviceScreens, public ::testing::WithParamInterface<ScrolledCase> {};
@@ -332,12 +336,19 @@ class ScrolledScreens : public DeviceScreens, public ::testing::WithParamInterfa
 TEST_P(ScrolledScreens, EachDeviceShowsWhatTheRunningDeviceShowsUnderItsStatusBar) {
     const ScrolledCase& c = GetParam();
     open(c.title);
+    if (c.tab) {
+        std::string answer = host::handleControlRequest(std::string(R"({"cmd": "tap", "label": ")") + c.tab + "\"}");
+        ASSERT_NE(answer.find("\"ok\":true"), std::string::npos) << answer;
+        shown->harness.runFor(0.5);
+    }
     UITableView* table = shownTable(window());
     ASSERT_TRUE(table);
     table->setContentOffset(CGPointMake(0, -table->adjustedContentInset().top + c.scrolled));
     shown->harness.layout();
     Picture before = screen();
-    constexpr size_t kWidth = 200, kHeight = 300;
+    // The rows' leading 150 points: the element rows' trailing "Loading..." detail changes as it
+    // loads, on its own time.
+    constexpr size_t kWidth = 150, kHeight = 300;
     Picture running = strip(before, long(47 + c.fromStatusBar), kWidth, kHeight);
     const std::vector<const Device*> devices = {&kPro, &kSE, &kMini};
     std::vector<Picture> pictures = capture(devices);

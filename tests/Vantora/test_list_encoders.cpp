@@ -442,8 +442,12 @@ TEST(CollectionEncoder, AHorizontalCollectionIsStretchedToItsContentAndPutBack) 
     GridScreen g(true);
     ASSERT_TRUE(objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_isHorizontalScrollDirection));
     post(KZTPreCaptureNotification);
+    // The capture notes every scroll view's offset as it finds them (kzt_allScrollViews), then
+    // stretches the scrolled row.
+    objc::send(static_cast<UIView*>(g.window.get()), UIView_KZT::sel::kzt_allScrollViews);
     objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
     g.window->layoutIfNeeded();
+    EXPECT_EQ(g.view->contentOffset().x, 0) << "stretched to its content, the row shows it from its start";
     Ref<NSLayoutConstraint> service = g.service();
     ASSERT_TRUE(service);
     EXPECT_EQ(service->constant(), 590);  // ten 50-point items, 10 apart
