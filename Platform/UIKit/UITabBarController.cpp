@@ -248,17 +248,19 @@ struct _UITabBarContainerView::Impl {
 };
 
 void uikit::bars::contentScrollViewChanged(UIScrollView* scrollView) {
-    bool navigationSeen = false;
-    for (UIView* v = scrollView->superviewValue(); v; v = v->superviewValue()) {
-        // The nearest navigation controller's bar, then the tab bar of a tab bar controller around it.
+    bool navigationSeen = false, tabsSeen = false;
+    for (UIView* v = scrollView->superviewValue(); v && !(navigationSeen && tabsSeen); v = v->superviewValue()) {
+        // The nearest navigation controller's bar and the nearest tab bar controller's, whichever
+        // holds the other (a tab bar controller pushed on a navigation controller shows content under
+        // both bars).
         if (!navigationSeen)
             if (auto* nav = objc::dyn<UINavigationController>(uikit::viewControllerForView(v))) {
                 navigationSeen = true;
                 navigationContentChanged(nav, scrollView);
             }
-        if (!objc::dyn<_UITabBarContainerView>(v)) continue;
+        if (tabsSeen || !objc::dyn<_UITabBarContainerView>(v)) continue;
+        tabsSeen = true;
         if (auto* tabs = objc::dyn<UITabBarController>(uikit::viewControllerForView(v))) UITabBarController::Impl::contentChanged(tabs, scrollView);
-        return;
     }
 }
 

@@ -142,6 +142,8 @@ const TurnedListCase kTurnedLists[] = {
     {"plain table on its side 15 up then upright", "Plain Table", {turn("landscapeLeft"), up(15)}, {turn("portrait")}, Rest::kept},
     {"plain table flicked up, turned right after the lift, keeps where the flick left it", "Plain Table", {flick(60)},
      {turn("landscapeLeft")}, Rest::kept},
+    {"self-sized rows far scrolled on its side and back keep their rows", "Self Sized Cell", {up(300), up(300)},
+     {turn("landscapeLeft"), turn("portrait")}, Rest::kept},
     {"plain grid 15 up then on its side", "Plain Grid", {up(15)}, {turn("landscapeLeft")}, Rest::top},
     {"plain grid far scrolled then on its side keeps its rows", "Plain Grid", {up(300)}, {turn("landscapeLeft")}, Rest::kept},
     {"web page 15 up then on its side", "Web View with full page content", {up(15)}, {turn("landscapeLeft")}, Rest::top},

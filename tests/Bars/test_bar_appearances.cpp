@@ -120,6 +120,27 @@ TEST_P(NavigationBarFollowsTheScroll, LeavingAndReturningToTheTop) {
 
 INSTANTIATE_TEST_SUITE_P(Bars, NavigationBarFollowsTheScroll, ::testing::Values(false, true));
 
+// A tab bar controller pushed on a navigation controller shows its content under both bars: the
+// navigation bar follows that content's scroll at once as well as the tab bar does.
+TEST(NavigationBarFollowsTheScrollThroughATabBarController, LeavingAndReturningToTheTop) {
+    host::ScreenHarness screen(bars_test::device("iPhone 14"));
+    Ref<BarsScrollVC> content = BarsScrollVC::make();
+    Ref<UITabBarController> tabs = UITabBarController::new_();
+    tabs->setViewControllers(NSArray::of(content, UIViewController::new_()));
+    Ref<UINavigationController> nav = objc::init(UINavigationController::alloc(), UINavigationController::sel::initWithRootViewController,
+                                                 static_cast<UIViewController*>(tabs.get()));
+    screen.showViewController(nav);
+    screen.runFor(0.1);
+    UINavigationBar* bar = nav->navigationBar();
+    ASSERT_TRUE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "at the top";
+    UIScrollView* scroll = content->scrollView();
+    CGPoint top = scroll->contentOffset();
+    objc::send(scroll, UIScrollView::sel::setContentOffset, CGPointMake(0, 400));
+    EXPECT_FALSE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "content under the bar";
+    objc::send(scroll, UIScrollView::sel::setContentOffset, top);
+    EXPECT_TRUE(objc::send(bar, UINavigationBar::sel::_usesTransparentBackground)) << "back at the top";
+}
+
 struct BottomCase {
     const char* what;
     bool contentAtBottom, scrollEdgeSet;

@@ -213,6 +213,31 @@ TEST_F(CaptureDriver, ResizeMakesOnePackageOfTheWholeContentAndPutsTheWindowBack
     expectWindowPutBack();
 }
 
+// The lists the user scrolled are where they were after a capture that resized the window to the
+// whole content (where they could not rest scrolled): the tall list down its rows, a row of cards
+// across it.
+TEST_F(CaptureDriver, ResizePutsEveryScrolledListBackWhereItWas) {
+    Ref<UIScrollView> list = tallList(2000);
+    Ref<UIScrollView> row = scrollView(CGRectMake(0, 200, 390, 100), CGSizeMake(1500, 100));
+    list->addSubview(row);
+    screen.window()->layoutIfNeeded();
+    list->setContentOffset(CGPointMake(0, 600));
+    row->setContentOffset(CGPointMake(700, 0));
+    screen.window()->layoutIfNeeded();
+    Captured out = capture(screen.window(), request(R"({"name": "Home", "stitchMode": "RESIZE"})"));
+    ASSERT_EQ(out.calls, 1);
+    EXPECT_EQ(out.error, nullptr);
+    ASSERT_EQ(packaging.calls.size(), 1u);
+    EXPECT_EQ(packaging.calls[0].windowFrame.size.height, 2000);
+    expectWindowPutBack();
+    EXPECT_EQ(list->contentOffset(), CGPointMake(0, 600));
+    EXPECT_EQ(row->contentOffset(), CGPointMake(700, 0));
+    objc::runloop::runFor(0.2);
+    screen.window()->layoutIfNeeded();
+    EXPECT_EQ(list->contentOffset(), CGPointMake(0, 600)) << "and stays there";
+    EXPECT_EQ(row->contentOffset(), CGPointMake(700, 0));
+}
+
 TEST_F(CaptureDriver, TheEnvironmentsStitchModeWinsOverTheRequests) {
     tallList(2000);
     ScopedEnv resize("STITCH_MODE", "RESIZE");

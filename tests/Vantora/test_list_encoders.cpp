@@ -472,16 +472,21 @@ print(v(L + '.kztScrollDirection'), v(L + '.kztItemSize'), v(L + '.kztSectionIns
     EXPECT_EQ(g.width->priority(), 1000);
     EXPECT_EQ(g.trailing->priority(), 750);
     EXPECT_EQ(g.view->frame().size.width, 100);
+    EXPECT_EQ(g.view->contentOffset(), CGPointMake(20, 0)) << "back where the capture found it";
+    g.window->layoutIfNeeded();
+    EXPECT_EQ(g.view->contentOffset(), CGPointMake(20, 0));
 }
 
 TEST(CollectionEncoder, AFrameStretchComesBackToTheFirstFrameAndIsForgottenWhenTheCaptureEnds) {
     GridScreen g(false);
     post(KZTPreCaptureNotification);
+    objc::send(static_cast<UIView*>(g.window.get()), UIView_KZT::sel::kzt_allScrollViews);
     objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_resizeIfNeeded);
     EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{0, 10}, {590, 100}}");
     EXPECT_EQ(NSStringFromCGRect(objc::send(g.view.get(), UIScrollView_KZT::sel::kzt_originalFrame))->utf8(), "{{0, 10}, {100, 100}}");
     post(KZTPostCaptureNotification);
     EXPECT_EQ(NSStringFromCGRect(g.view->frame())->utf8(), "{{0, 10}, {100, 100}}");
+    EXPECT_EQ(g.view->contentOffset(), CGPointMake(20, 0)) << "back where the capture found it";
     // The saved frame stays readable for the packages still to come in this capture.
     auto original = [&] { return KZTValueForProperty(g.view.get(), KZTOriginalFramePropertyName); };
     ASSERT_TRUE(original());

@@ -197,6 +197,9 @@ struct UICollectionView_KZT::Impl {
         objc::objc_setAssociatedObject(self, kStretchedKey.sel(), nullptr, objc::OBJC_ASSOCIATION_RETAIN_NONATOMIC);
         UIView* root = self->superview() ? self->superview() : self;
         objc::send(root, UIView_KZT::sel::kzt_restoreSubviewsConstraintsIfNeeded);
+        // Stretched to its content, the row showed it from its start: back at its width, it goes
+        // back to where the capture found it.
+        UIScrollView_KZT::putBackRememberedOffset(self);
     }
 
     // Descriptions.

@@ -9,8 +9,10 @@
 // owning view, keeps the earlier priority; a priority already kept is not overwritten) and a width
 // constraint of the content width, "kzt_service_constraint", is added; without such constraints the
 // frame is widened and the old frame kept for post-capture. Then the layout is invalidated, the data
-// reloaded and the view laid out. At post-capture the stretch is undone whichever way the capture
-// ends: the added constraint goes and the lowered ones get their priorities back.
+// reloaded and the view laid out: as wide as its content, it shows it from its start. At
+// post-capture the stretch is undone whichever way the capture ends: the added constraint goes, the
+// lowered ones get their priorities back, and the view takes again the offset the capture began
+// with.
 #pragma once
 
 #include "Encoders/Protocol/KZTObjectProtocol.h"

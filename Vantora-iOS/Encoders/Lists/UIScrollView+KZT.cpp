@@ -32,6 +32,14 @@ Ref<NSValue> associatedValue(id self, SEL key) {
 
 }  // namespace
 
+void UIScrollView_KZT::putBackRememberedOffset(UIScrollView* view) {
+    Ref<NSValue> kept = objc::send(view, UIScrollView_KZT::sel::kztContentOffset);
+    if (!kept) return;
+    view->layoutIfNeeded();
+    CGPoint offset = kept->value<CGPoint>();
+    if (!CGPointEqualToPoint(offset, view->contentOffset())) view->setContentOffset(offset);
+}
+
 struct UIScrollView_KZT::Impl {
     static inline objc::Imp<void(CGRect)> previousDrawRect;
     // The indicators go off at every drawing (KZT_HIDE_SCROLL_INDICATORS is "YES").
@@ -54,7 +62,9 @@ struct UIScrollView_KZT::Impl {
         objc::send(self, UIScrollView_KZT::sel::setKztViewportFrame, static_cast<NSValue*>(nullptr));
         CGRect saved = objc::send(self, UIScrollView_KZT::sel::kzt_originalFrame);
         if (CGRectEqualToRect(saved, CGRectZero)) return;
-        if (!CGRectEqualToRect(saved, self->frame())) self->setFrame(saved);
+        if (CGRectEqualToRect(saved, self->frame())) return;
+        self->setFrame(saved);
+        UIScrollView_KZT::putBackRememberedOffset(self);
     }
     static void kzt_forgetCaptureState(UIScrollView* self) {
         objc::send(self, UIScrollView_KZT::sel::setKztContentOffset, static_cast<NSValue*>(nullptr));

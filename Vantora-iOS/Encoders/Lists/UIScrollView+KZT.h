@@ -3,7 +3,9 @@
 //
 // Registration adds the capture phases: at pre-capture the content inset is kept
 // (kzt_initialContentInset) and the frame becomes kztViewportFrame; at post-capture kztViewportFrame
-// goes and a frame saved by a capture resize (kzt_originalFrame) is put back when it differs. The
+// goes and a frame saved by a capture resize (kzt_originalFrame) is put back when it differs, with
+// the offset the capture began with (a view resized to its whole content shows it from its start,
+// where it comes to rest: putBackRememberedOffset). The
 // content offset remembered when the capture began (kztContentOffset) and the saved frame last for
 // the whole capture, every package of a scrolled one included: kzt_forgetCaptureState, sent by the
 // capture driver when the capture ends, forgets both, so that a later capture neither reports an old
@@ -44,5 +46,8 @@ struct UIScrollView_KZT {
         // Forgets the remembered content offset and the saved frame (the end of a capture).
         static inline const objc::Sel<void()> kzt_forgetCaptureState{"kzt_forgetCaptureState"};
     };
+    // A view the capture resized and gave its frame back: laid out at that frame, it takes again the
+    // offset the capture began with (when one was remembered).
+    static void putBackRememberedOffset(UIScrollView* view);
     struct Impl;
 };
