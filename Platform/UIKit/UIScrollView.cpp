@@ -636,8 +636,10 @@ void UIScrollView::noteGeometryChanged() {
 
 void UIScrollView::followGeometry(CGPoint offset) {
     bool changed = geometryChanged_;
+    RestGeometry was = restGeometry_;
     setContentOffset(offset);
     geometryChanged_ = changed;
+    restGeometry_ = was;
 }
 
 bool UIScrollView::settleChangedGeometry(UIView* root, const uikit::Key&) {
