@@ -425,8 +425,8 @@ struct Connection {
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // The socket file of the server that listens now, removed when the process ends without stopping it:
-// at exit, and on a fatal signal (then the signal goes on to the handler that was there before, or
-// ends the process as it would have). Read by a signal handler, so a plain array.
+// at exit or quick_exit, and on a fatal signal (then the signal goes on to the handler that was there
+// before, or ends the process as it would have). Read by a signal handler, so a plain array.
 char gSocketFile[sizeof(sockaddr_un::sun_path)] = {};
 dev_t gSocketDevice = 0;  // the file's identity: a file put at the path since then is not ours
 ino_t gSocketInode = 0;
@@ -457,6 +457,7 @@ void rememberSocketFile(const std::string& path, dev_t device, ino_t inode) {
     static std::once_flag once;
     std::call_once(once, [] {
         std::atexit(removeSocketFile);
+        std::at_quick_exit(removeSocketFile);
         for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
             struct sigaction sa {};
             sa.sa_sigaction = onFatalSignal;

@@ -69,8 +69,8 @@
 // connections; at most 64 are open at once, and a client beyond that gets an error line and is
 // closed. A connection with no request in flight that moves no byte for the idle time-out (30 s by
 // default) is closed, so a client that holds connections open cannot lock others out. The socket
-// file is removed when the server stops and when the process ends, by exit or by a fatal signal
-// (not by SIGKILL: the next start replaces it).
+// file is removed when the server stops and when the process ends, by exit, quick_exit or a fatal
+// signal (not by SIGKILL: the next start replaces it).
 #pragma once
 
 #include <atomic>

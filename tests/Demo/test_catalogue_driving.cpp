@@ -2,6 +2,10 @@
 // with the capture library inserted, screens opened, tabs selected, bars tapped, the device turned,
 // the window scene resized and swipes made through the control socket (and the runner), each state
 // captured; the app then ends cleanly (DemoApp fails the test otherwise).
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -667,6 +671,131 @@ TEST_P(CatalogueRunnerStop, EndsTheRunAtOnceDuringAHeldSwipe) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
+
+// ----- The app asked to end during a capture ------------------------------------------------------
+
+// Where a capture stands when the app is asked to end (SIGTERM), and how the test brings it there.
+enum class CapturePoint {
+    // The command queued, the signal a delay (ms) after: the capture, its upload and its reply run
+    // meanwhile, as far as they get.
+    AfterTheCommand,
+    // The upload waits for the render information, which the rendering service holds.
+    UploadWaitingForTheService,
+    // The render information held until the app's own end work is done (its control socket closed),
+    // then answered a delay (µs) later: the upload's worker reads and hashes the package while the
+    // process ends.
+    UploadGoingOnAsTheAppEnds,
+    // The reply in: what the upload leaves behind runs on.
+    AfterTheReply,
+};
+
+struct CaptureEndCase {
+    const char* what;
+    const char* command;
+    const char* payload;
+    CapturePoint point;
+    std::vector<int> delays;  // one launch each
+    bool twice = false;       // a second signal (SIGINT) right after the first
+};
+
+const char* const kResize = R"({"stitchMode": "RESIZE"})";
+const char* const kScroll = R"({"stitchMode": "SCROLL"})";
+const char* const kOneDevice = R"J({"deviceList": [{"model": "iPhone14,6", "portrait": {"env": {"displaySize":
+    {"width": 375, "height": 667}, "deviceInfo": "iPhone SE (3rd generation)"}, "statusBarHeight": 20,
+    "safeAreaInsets": {"top": 20, "left": 0, "bottom": 0, "right": 0}}}]})J";
+
+const CaptureEndCase kCaptureEnds[] = {
+    {"a capture, its upload going on as the app ends", "TAKE_SNAPSHOT", kResize, CapturePoint::UploadGoingOnAsTheAppEnds,
+     {0, 0, 0, 250, 500, 1000, 2000, 5000}},
+    {"a capture, its upload waiting for the service", "TAKE_SNAPSHOT", kResize, CapturePoint::UploadWaitingForTheService, {0}},
+    {"a capture, in its first 200 ms", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheCommand, {0, 25, 50, 75, 100, 125, 150, 175, 200}},
+    {"a capture, 225 to 400 ms in", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheCommand, {225, 250, 275, 300, 325, 350, 375, 400}},
+    {"a capture, after its reply", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheReply, {0}},
+    {"a capture, by two signals in a row", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheCommand, {0, 50, 100, 200}, true},
+    {"a scrolled capture", "TAKE_SNAPSHOT", kScroll, CapturePoint::AfterTheCommand, {0, 50, 100, 200, 300, 400}},
+    {"a scrolled capture, its upload going on as the app ends", "TAKE_SNAPSHOT", kScroll, CapturePoint::UploadGoingOnAsTheAppEnds,
+     {0, 500, 1000}},
+    {"a per-device screenshot", "TAKE_SCREENSHOT", kOneDevice, CapturePoint::AfterTheCommand, {0, 50, 100, 200, 300, 400}},
+    {"a per-device screenshot, its upload going on as the app ends", "TAKE_SCREENSHOT", kOneDevice,
+     CapturePoint::UploadGoingOnAsTheAppEnds, {0, 500, 1000}},
+};
+
+// A connection to the app's control socket, held open: it closes when the app's end work is done.
+class HeldControlConnection {
+public:
+    explicit HeldControlConnection(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~HeldControlConnection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    // Waits (at most `limit`) until the app closes the connection; whether it did.
+    bool waitForItsEnd(std::chrono::milliseconds limit) {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(limit.count())) > 0;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+class CatalogueAskedToEndDuringACapture : public ::testing::TestWithParam<CaptureEndCase> {};
+
+// The catalogue app with the library, asked to end (SIGTERM) at the case's points of a capture,
+// each in a launch of its own, ends by its status 0 every time: no thread still at work (the
+// upload's hashing and transfer, the capture's workers) meets what the process's end frees.
+TEST_P(CatalogueAskedToEndDuringACapture, EndsByItsStatus) {
+    const CaptureEndCase& c = GetParam();
+    for (int delay : c.delays) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        Services services;
+        bool holding = c.point == CapturePoint::UploadWaitingForTheService || c.point == CapturePoint::UploadGoingOnAsTheAppEnds;
+        services.rendering->holdRenderInfo(holding);
+        DemoApp app(services, {}, kCatalogue);
+        std::optional<std::string> session = services.messages->waitForSession(kSessionTimeout);
+        ASSERT_TRUE(session.has_value()) << readFile(app.log);
+        json opened = app.request({{"cmd", "tap"}, {"label", "Plain Table"}});
+        ASSERT_TRUE(opened.value("ok", false)) << opened.dump() << readFile(app.log);
+        svc::CommandOutcome queued = services.messages->enqueueCommand(*session, c.command, c.payload);
+        ASSERT_FALSE(queued.commandID.empty()) << queued.message;
+        std::unique_ptr<HeldControlConnection> held;
+        switch (c.point) {
+            case CapturePoint::AfterTheCommand:
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                break;
+            case CapturePoint::UploadWaitingForTheService:
+            case CapturePoint::UploadGoingOnAsTheAppEnds: {
+                auto until = SteadyClock::now() + kReplyTimeout;
+                while (services.rendering->renderInfoHeld() == 0 && app.running() && SteadyClock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_GT(services.rendering->renderInfoHeld(), 0u) << readFile(app.log);
+                held = std::make_unique<HeldControlConnection>(app.socket);
+                ASSERT_TRUE(held->connected()) << readFile(app.log);
+                break;
+            }
+            case CapturePoint::AfterTheReply: {
+                svc::CommandOutcome replied =
+                    services.messages->waitForReply(queued.commandID, std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout));
+                ASSERT_EQ(replied.status, svc::CommandOutcome::Status::Replied) << replied.message << readFile(app.log);
+                break;
+            }
+        }
+        ASSERT_EQ(::kill(app.pid, SIGTERM), 0);
+        if (c.twice) ::kill(app.pid, SIGINT);
+        if (c.point == CapturePoint::UploadGoingOnAsTheAppEnds) {
+            EXPECT_TRUE(held->waitForItsEnd(std::chrono::seconds(30))) << readFile(app.log);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        }
+        services.rendering->holdRenderInfo(false);
+        test_support::ProcessEnding ending = app.process->wait(std::chrono::seconds(30));
+        EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app.log);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueAskedToEndDuringACapture, ::testing::ValuesIn(kCaptureEnds), test_support::NameFromWhat());
 
 TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
     for (const char* step : {"--swipe diagonal", "--swipe right@somewhere", "--orientation sideways", "--size 0x390", "--size wide",
