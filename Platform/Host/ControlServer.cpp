@@ -193,9 +193,10 @@ std::string runSize(const json& req, json& answer) {
 // Runs a parsed request (main thread). Fills `answer` with the command's members; error text on failure.
 std::string runCommand(const std::string& cmd, const json& req, json& answer) {
     if (std::string err = memberTypeError(req); !err.empty()) return err;
-    // While a swipe holds the screen only what reads it runs (another finger would end the hold's touch).
-    if (gSwipeHeld && cmd != "ping" && cmd != "tree" && cmd != "render")
-        return "a swipe holds its finger down: \"" + cmd + "\" waits until it lifts (ping, tree and render answer meanwhile)";
+    // While a swipe holds the screen only what reads it runs (another finger would end the hold's
+    // touch), and "terminate": the app's end lifts the finger, as SIGTERM does.
+    if (gSwipeHeld && cmd != "ping" && cmd != "tree" && cmd != "render" && cmd != "terminate")
+        return "a swipe holds its finger down: \"" + cmd + "\" waits until it lifts (ping, tree, render and terminate answer meanwhile)";
     updateScreen();
     if (cmd == "ping") {
         answer["pid"] = static_cast<long>(getpid());

@@ -622,27 +622,43 @@ bool waitForAHeldSwipe(const std::string& socket, const std::function<bool()>& g
 // A test's name for a signal ("TERM").
 std::string signalName(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
 
-class CatalogueStopSignal : public Catalogue, public ::testing::WithParamInterface<int> {};
+// How the app is asked to end: a signal, or the control socket's "terminate" (`signal` 0).
+struct EndRequest {
+    const char* what;
+    int signal;
+};
 
-// The app ends at once on a stop signal while a swipe holds its finger down for 10 s (the finger
-// lifts), and cleanly: status 0 (DemoApp fails the test otherwise).
-TEST_P(CatalogueStopSignal, EndsTheAppAtOnceDuringAHeldSwipe) {
+const EndRequest kEndRequests[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"terminate", 0}};
+
+class CatalogueAskedToEnd : public Catalogue, public ::testing::WithParamInterface<EndRequest> {};
+
+// The app ends at once when it is asked to while a swipe holds its finger down for 10 s (the finger
+// lifts), and cleanly: status 0 (DemoApp fails the test otherwise). "terminate" is answered, from
+// a connection of its own, as it is when no finger is down.
+TEST_P(CatalogueAskedToEnd, EndsAtOnceDuringAHeldSwipe) {
     launch();
     if (HasFatalFailure()) return;
     open("Plain Table");
     std::thread swipe([&] { ask({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "up"}, {"hold", 10}}); });
     bool held = waitForAHeldSwipe(app->socket, [&] { return app->running(); });
-    auto signalled = SteadyClock::now();
-    if (held) ::kill(app->pid, GetParam());
+    auto asked = SteadyClock::now();
+    json answer;
+    if (held) {
+        if (GetParam().signal) ::kill(app->pid, GetParam().signal);
+        else answer = ask({{"cmd", "terminate"}});
+    }
     test_support::ProcessEnding ending = app->process->wait(std::chrono::seconds(30));
-    double took = secondsSince(signalled);
+    double took = secondsSince(asked);
     swipe.join();
     ASSERT_TRUE(held) << readFile(app->log);
+    if (!GetParam().signal) {
+        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    }
     EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app->log);
     EXPECT_LT(took, 2.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CatalogueStopSignal, ::testing::Values(SIGTERM, SIGINT), signalName);
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueAskedToEnd, ::testing::ValuesIn(kEndRequests), test_support::NameFromWhat());
 
 class CatalogueRunnerStop : public ::testing::TestWithParam<int> {};
 
