@@ -141,6 +141,7 @@ struct Run {
     // Waits until `done` (given the wait, whose deadline bounds what it does) answers true, for the
     // run's time-out, failing with `what` when it does not (or when the app ended); `whyNot`, when
     // given, says what was still missing at the time-out.
+    // `done` is not asked again once the wait has run out: no request starts past the deadline.
     template <class F>
     void waitFor(const std::string& what, AppProcess& app, F done, const std::function<std::string()>& whyNot = {}) {
         progress.begin(what);
@@ -158,14 +159,22 @@ struct Run {
                 progress.end();
                 throw appEnded(app, what);
             }
-            if (Clock::now() > wait.deadline) {
-                progress.end();
-                throw wait.timedOut(whyNot ? ": " + whyNot() : "");
-            }
-            progress.tick();
-            sleepSlice();
+            if (pauseWithin(wait)) continue;
+            progress.end();
+            if (!app.running()) throw appEnded(app, what);
+            throw wait.timedOut(whyNot ? ": " + whyNot() : "");
         }
         progress.end();
+    }
+
+    // A pause of a slice between two tries of a wait, cut at its deadline; whether the wait goes on
+    // (its deadline not reached).
+    bool pauseWithin(const Wait& wait) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(wait.deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        progress.tick();
+        sleepSlice(std::min(left, std::chrono::milliseconds(kSlice)));
+        return Clock::now() < wait.deadline;
     }
 
     Failure appEnded(AppProcess& app, const std::string& what) const {
@@ -217,13 +226,14 @@ struct Run {
         std::string lastError;  // the app's last "not there yet" while the element was looked for
         progress.begin(what);
         Wait wait = startWait(what);
+        ControlExchange x;
         for (;;) {
             checkStop();
             if (!app.running()) {
                 progress.end();
                 throw appEnded(app, what);
             }
-            ControlExchange x = controlRequest(socket, request, wait.deadline, waiting);
+            x = controlRequest(socket, request, wait.deadline, waiting);
             checkStop();
             if (!x.unreadable.empty()) {
                 progress.end();
@@ -248,15 +258,14 @@ struct Run {
                     throw wait.timedOut(": " + whatTheSocketDid(x, socket) +
                                         (x.sent() ? " (the step was sent once and is not sent again)" : ""));
             }
-            if (Clock::now() > wait.deadline) {
-                progress.end();
-                if (!lastError.empty())
-                    throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
-                                  " s: the app's last answer was \"" + lastError + "\""};
-                throw wait.timedOut(": " + whatTheSocketDid(x, socket));
-            }
-            progress.tick();
-            sleepSlice();
+            // Sent again only while the wait lasts: no request reaches the app past its deadline.
+            if (pauseWithin(wait)) continue;
+            progress.end();
+            if (!app.running()) throw appEnded(app, what);
+            if (!lastError.empty())
+                throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
+                              " s: the app's last answer was \"" + lastError + "\""};
+            throw wait.timedOut(": " + whatTheSocketDid(x, socket));
         }
         progress.end();
         sleepSlice(kAfterTap);

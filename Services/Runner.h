@@ -42,7 +42,8 @@
 // Every wait is bounded by `timeoutSeconds` from its start, a request to a service and the reading
 // of its whole answer included (the bound is the answer's, not each byte's: a service that trickles
 // its status line, headers or body, or holds the connection silent, is cut at the wait's end and
-// named, "no answer within N s while <what>: the message service at <address> ..."), and the
+// named, "no answer within N s while <what>: the message service at <address> ..."; no request
+// starts past the wait's end, and one cut before its connection was taken names no service), and the
 // lookup of the services' name with the first request (a lookup that fails or runs out is named as
 // the lookup of that name); a message service that answers nothing but errors (a gateway's 502 when
 // its service died) for 15 s ends the run sooner, naming its address and the status. An answer of the service the runner cannot read (a 200 whose body is not JSON, not UTF-8,

@@ -1296,6 +1296,37 @@ TEST_P(RunnerUnansweringApp, EndsAtAStopSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerUnansweringApp, ::testing::ValuesIn(kUnanswering), test_support::NameFromWhat());
 
+// Many runs at once whose app never opens a session, each with a time-out of 1 s: the wait polls
+// the runner's own service, which answers every poll at once, so each run ends with the plain
+// time-out, naming no service (a poll begun as the wait ran out and cut before its connection was
+// taken, or while its answer came, blamed the service).
+TEST(RunnerTimeOut, NamesNoServiceThatAnsweredEveryPoll) {
+    constexpr int kRuns = 80, kAtOnce = 8;
+    const std::string plain = "vantora-runner: no answer within 1 s while waiting for the app's session\n";
+    // One app for every run, written before any starts: a file open for writing while another
+    // thread starts a process would be held open in it, and not be run (ETXTBSY).
+    test_support::ScratchDir apps("vantora-runner-test");
+    const std::string app = writeUnansweringApp(apps.path);
+    std::mutex m;
+    std::vector<std::string> wrong;
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < kAtOnce; ++lane)
+        lanes.emplace_back([&] {
+            for (int i = 0; i < kRuns / kAtOnce; ++i) {
+                test_support::ScratchDir work("vantora-runner-test");
+                RunResult r = runRunner("--app " + shellQuote(app) + " --library /dev/null --work " +
+                                        shellQuote(work.path) + " --env FAKE_APP_NO_SESSION=1 --env FAKE_APP_READY=" +
+                                        shellQuote(work / "ready") + " --quiet --timeout 1");
+                if (r.status != 1 || r.out != plain) {
+                    std::lock_guard lock(m);
+                    wrong.push_back("status " + std::to_string(r.status) + ": " + r.out);
+                }
+            }
+        });
+    for (std::thread& t : lanes) t.join();
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRuns << " runs said more than the time-out, the first:\n" << (wrong.empty() ? "" : wrong[0]);
+}
+
 // A control socket that takes nothing: its queue full, so that it never takes the connection, or
 // one that takes the connection and never reads (a request longer than what the socket holds).
 class StuckControlSocket {
