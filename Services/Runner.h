@@ -24,7 +24,9 @@
 //     main thread is busy included), an answer that is not JSON or is longer than
 //     kLongestControlAnswer, or no answer, ends the run; no answer names the control socket and what
 //     it did not take (the connection, the request or the answer). The screen gets half a second to
-//     settle after each step.
+//     settle after each step. A step's value is shown in its progress line and in the run's messages
+//     cut to its first kShownValueCharacters characters, with its length (RunnerSteps.h), whatever
+//     its size.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
 //  6. The reply, printed; for each result in it (the one result, or each entry of a per-device

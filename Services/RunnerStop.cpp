@@ -125,7 +125,10 @@ void Progress::tick() {
     if (quiet_) return;
     long seconds = std::chrono::duration_cast<std::chrono::seconds>(Clock::now() - start_).count();
     if (tty_) {
+        // Drawn again when what it shows changes, not at every look.
+        if (seconds == lastLine_) return;
         err_ << "\rvantora-runner: " << printable(what_) << " (" << seconds << " s)" << std::flush;
+        lastLine_ = seconds;
     } else if (lastLine_ < 0 || seconds - lastLine_ >= 5) {
         err_ << "vantora-runner: " << printable(what_) << " (" << seconds << " s)\n" << std::flush;
         lastLine_ = seconds;

@@ -68,8 +68,8 @@ void watchProcessGroup(pid_t group);
 // The run has ended (what it started ended with it): the stop watch leaves the process alone.
 void runEnded();
 
-// Progress on the error stream: a line that updates in place on a terminal, one line every few
-// seconds otherwise.
+// Progress on the error stream: a line that updates in place on a terminal (drawn again when its
+// seconds change), one line every few seconds otherwise.
 class Progress {
 public:
     Progress(std::ostream& err, bool quiet);

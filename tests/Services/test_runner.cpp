@@ -2,8 +2,11 @@
 // (it opens its session with the message service, then waits until the test lets it end), a control
 // socket served by the test that counts the requests it gets and answers each as it is told, and a
 // gateway that answers 502 to everything. Every run is bounded by `timeout`.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -1450,6 +1453,128 @@ TEST_P(RunnerStuckControlSocket, EndsAtAStopSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerStuckControlSocket, ::testing::ValuesIn(kStuckSockets), test_support::NameFromWhat());
+
+// ----- Where the runner's output goes -------------------------------------------------------------
+
+// The runner with its standard output and error both on one stream the test holds: a pipe, or a
+// terminal (the other side of a pseudo-terminal, which it then has as its controlling terminal).
+// The test reads what comes (readToTheEnd), or never reads it; a pipe's reading end may be closed
+// before the runner writes.
+class RunnerOnAStream {
+public:
+    enum Kind { Pipe, ClosedPipe, Terminal };
+    RunnerOnAStream(Kind kind, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{RUNNER_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        if (kind == Terminal) {
+            pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
+            if (pid_ == 0) {
+                ::execv(args[0], args.data());
+                ::_exit(127);
+            }
+            return;
+        }
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(null, 0);
+            ::dup2(ends[1], 1);
+            ::dup2(ends[1], 2);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(null);
+        ::close(ends[1]);
+        fd_ = ends[0];
+        if (kind == ClosedPipe) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RunnerOnAStream() {
+        if (!ended_ && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    pid_t pid() const { return pid_; }
+    // Bytes written and not read yet.
+    int unread() const {
+        int n = 0;
+        if (fd_ >= 0) ::ioctl(fd_, FIONREAD, &n);
+        return n;
+    }
+    // Reads what the runner writes until it ends (at most `limit`, then it is killed): all it wrote.
+    std::string readToTheEnd(std::chrono::seconds limit) {
+        std::string all;
+        auto until = SteadyClock::now() + limit;
+        while (SteadyClock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                if (gone()) break;
+                continue;
+            }
+            char buf[65536];
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) break;  // the end of a pipe, or EIO once a terminal's other side is closed
+            all.append(buf, static_cast<size_t>(n));
+        }
+        return all;
+    }
+    // How the runner ended, waiting at most `limit` (killed after it).
+    test_support::ProcessEnding wait(std::chrono::milliseconds limit) {
+        auto until = SteadyClock::now() + limit;
+        while (SteadyClock::now() < until && !gone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!gone()) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            ended_ = true;
+            return {test_support::ProcessEnding::How::Hung, 0};
+        }
+        return ending_;
+    }
+
+private:
+    bool gone() {
+        if (ended_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        ended_ = true;
+        ending_ = WIFEXITED(status) ? test_support::ProcessEnding{test_support::ProcessEnding::How::Exited, WEXITSTATUS(status)}
+                                    : test_support::ProcessEnding{test_support::ProcessEnding::How::Signalled, WTERMSIG(status)};
+        return true;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool ended_ = false;
+    test_support::ProcessEnding ending_;
+};
+
+// A text of 100,000 characters to type, which the app's control socket never reads whole, with the
+// progress on a terminal: the progress line and the time-out's message show the text's start and
+// its length, and the run writes a few kilobytes in all (the whole text, redrawn as the wait went
+// on, made megabytes).
+TEST(RunnerLongValues, AreShownCutOnATerminal) {
+    test_support::ScratchDir work("vantora-runner-test");
+    StuckControlSocket socket(work / "ui.sock", StuckControlSocket::NeverReads);
+    RunnerOnAStream runner(RunnerOnAStream::Terminal, {"--app", writeFakeApp(work.path), "--library", "/dev/null", "--work", work.path,
+                                                       "--env", "FAKE_APP_END=" + work / "end", "--timeout", "3", "--type",
+                                                       "Hello world, " + std::string(100000 - 13, 'x')});
+    std::string written = runner.readToTheEnd(std::chrono::seconds(60));
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(10));
+    std::string tail = written.substr(written.size() - std::min<size_t>(written.size(), 2000));
+    EXPECT_EQ(ending.describe(), "exited with status 1") << tail;
+    const std::string shown = "typing \"Hello world, " + std::string(51, 'x') + "\u2026\" (100000 characters)";
+    EXPECT_NE(written.find("vantora-runner: no answer within 3 s while " + shown + ": the app's control socket at "), std::string::npos)
+        << tail;
+    EXPECT_LT(written.size(), 16u << 10) << tail;
+}
 
 // ----- The services' name looked up ---------------------------------------------------------------
 
