@@ -61,7 +61,11 @@
 // an exchange with the control socket in progress included), the app gets what is left of that
 // second to end, and should the run still be going when the second is over, the stop watch kills
 // the app and ends the process itself (RunnerStop_internal.h). The app also ends when the runner
-// dies (its parent-death signal).
+// dies (its parent-death signal). Every line about the app's end says when it was asked to end and
+// how it ended: "the app was ended by signal 11 (Segmentation fault) when it was asked to end after
+// the stop signal", "the app did not end within 10 s of being asked to end after the run, and was
+// killed"; after a stop signal or a failure such a line follows "stopped" or the failure's, when the
+// app did not end cleanly.
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local
@@ -146,8 +150,9 @@ bool replyIsAResult(const std::string& payloadJSON);
 
 // Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult) and every package
 // it names was had, 1 when it is anything else (an error, a list with an entry that is not a result,
-// a null result, an empty list, another shape, a package that cannot be had) or a step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
-// or no end within 10 s), 130 after a stop signal. Call cli::blockStopSignals() first.
+// a null result, an empty list, another shape, a package that cannot be had) or a step failed (the
+// app not ending cleanly when it is asked to after the run among them: a crash, a failure status or
+// no end within 10 s), 130 after a stop signal. Call cli::blockStopSignals() first.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vantora::services::runner

@@ -401,12 +401,18 @@ namespace {
 
 // An app that writes FAKE_APP_LOG to its log, opens its session, takes the first command from its
 // channel and answers it with the payload FAKE_APP_REPLY holds (JSON text), then runs until the
-// runner ends it (ending cleanly).
+// runner ends it: cleanly, or killed by SIGSEGV at SIGTERM with FAKE_APP_AT_TERM=crash, or not at
+// all with FAKE_APP_AT_TERM=ignore.
 std::string writeReplyingApp(const fs::path& dir) {
     fs::path app = dir / "replying-app";
     std::ofstream(app) << "#!" << appPython() << R"(
 import json, os, signal, sys, time, urllib.request, uuid
-signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+def at_term(*_):
+    if os.environ.get('FAKE_APP_AT_TERM') == 'crash':
+        signal.signal(signal.SIGSEGV, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGSEGV)
+    sys.exit(0)
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
 if 'FAKE_APP_LOG' in os.environ:
     # Its log first, as the host and the library write theirs before the session is opened.
     sys.stderr.write(os.environ['FAKE_APP_LOG'])
@@ -1183,13 +1189,18 @@ void expectTheRunStopsAtOnce(test_support::ChildProcess& runner, int stopSignal)
 // An app that serves its control socket itself and answers no request within the test (it reads
 // each and holds its answer, as a held gesture does), opens its session (not with
 // FAKE_APP_NO_SESSION) and never takes the command; it writes its process number into the file
-// FAKE_APP_READY names once it serves. It ends at once on SIGTERM, or ignores it with
-// FAKE_APP_KEEPS_ON.
+// FAKE_APP_READY names once it serves. It ends at once on SIGTERM (killed by SIGSEGV then with
+// FAKE_APP_AT_TERM=crash), or ignores it with FAKE_APP_AT_TERM=ignore.
 std::string writeUnansweringApp(const fs::path& dir) {
     fs::path app = dir / "unanswering-app";
     std::ofstream(app) << "#!" << appPython() << R"(
 import os, signal, socket, threading, time, urllib.request
-signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_KEEPS_ON') else lambda *_: os._exit(0))
+def at_term(*_):
+    if os.environ.get('FAKE_APP_AT_TERM') == 'crash':
+        signal.signal(signal.SIGSEGV, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGSEGV)
+    os._exit(0)
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
 listener = socket.socket(socket.AF_UNIX)
 listener.bind(os.environ['VANTORA_UITEST_SOCKET'])
 listener.listen(8)
@@ -1236,10 +1247,10 @@ const UnansweringCase kUnanswering[] = {
      "no answer within 5 s while tapping at 10,10: the app's control socket at @SOCKET@ took the request and did not answer", SIGTERM},
     {"frozen in the command", {}, "waiting for the reply to TAKE_SNAPSHOT", true,
      "no answer within 5 s while waiting for the reply to TAKE_SNAPSHOT", SIGHUP},
-    {"deaf to SIGTERM in a step", {"--env", "FAKE_APP_KEEPS_ON=1", "--swipe", "up,hold=10@10,10"}, "swiping up,hold=10@10,10", false,
+    {"deaf to SIGTERM in a step", {"--env", "FAKE_APP_AT_TERM=ignore", "--swipe", "up,hold=10@10,10"}, "swiping up,hold=10@10,10", false,
      "no answer within 5 s while swiping up,hold=10@10,10: the app's control socket at @SOCKET@ took the request and did not answer",
      SIGINT},
-    {"deaf to SIGTERM in the command", {"--env", "FAKE_APP_KEEPS_ON=1"}, "waiting for the reply to TAKE_SNAPSHOT", false,
+    {"deaf to SIGTERM in the command", {"--env", "FAKE_APP_AT_TERM=ignore"}, "waiting for the reply to TAKE_SNAPSHOT", false,
      "no answer within 5 s while waiting for the reply to TAKE_SNAPSHOT", SIGTERM},
 };
 
@@ -1299,6 +1310,64 @@ TEST_P(RunnerUnansweringApp, EndsAtAStopSignal) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerUnansweringApp, ::testing::ValuesIn(kUnanswering), test_support::NameFromWhat());
 
+// ----- What the run says of the app's end ----------------------------------------------------------
+
+// How the app takes SIGTERM, and when the runner asks it to end: after the reply, or at a stop
+// signal the runner gets while the app holds the command unanswered.
+struct AppEndingCase {
+    const char* what;
+    const char* atTerm;  // FAKE_APP_AT_TERM
+    int stopSignal;      // 0: none, the app replies
+    std::string ending;  // how the runner ended
+    std::string said;    // the run's line about the app's end
+};
+
+const AppEndingCase kAppEndings[] = {
+    {"one that does not end after the run", "ignore", 0, "exited with status 1",
+     "vantora-runner: the app did not end within 10 s of being asked to end after the run, and was killed"},
+    {"one that crashes after the run", "crash", 0, "exited with status 1",
+     "vantora-runner: the app was ended by signal 11 (Segmentation fault) when it was asked to end after the run"},
+    {"one that does not end at a stop signal", "ignore", SIGINT, "exited with status 130",
+     "vantora-runner: stopped\nvantora-runner: the app did not end within 750 ms of the stop signal, and was killed"},
+    {"one that crashes at a stop signal", "crash", SIGTERM, "exited with status 130",
+     "vantora-runner: stopped\nvantora-runner: the app was ended by signal 11 (Segmentation fault) when it was asked to end after "
+     "the stop signal"},
+};
+
+class RunnerSaysHowTheAppEnded : public ::testing::TestWithParam<AppEndingCase> {};
+
+// Every line about the app's end says what happened: asked to end after the run or after a stop
+// signal, and ended by a signal or killed.
+TEST_P(RunnerSaysHowTheAppEnded, AsItHappened) {
+    const AppEndingCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    std::vector<std::string> argv{RUNNER_PATH, "--library", "/dev/null", "--work", work.path, "--env",
+                                  std::string("FAKE_APP_AT_TERM=") + c.atTerm, "--timeout", "60"};
+    if (c.stopSignal) {
+        argv.insert(argv.end(), {"--app", writeUnansweringApp(work.path), "--env", "FAKE_APP_READY=" + work / "ready"});
+    } else {
+        argv.insert(argv.end(), {"--app", writeReplyingApp(work.path), "--env", R"(FAKE_APP_REPLY={"result": "success"})", "--command",
+                                 R"({"name": "PRE_TAKE_SCREENSHOT"})"});
+    }
+    test_support::ChildProcess runner(argv, test_support::environmentWith({}), work / "runner.log");
+    if (c.stopSignal) {
+        ASSERT_TRUE(waitForText(runner.logPath(), "vantora-runner: waiting for the reply to TAKE_SNAPSHOT", runner)) << readFile(runner.logPath());
+        ASSERT_EQ(::kill(runner.pid(), c.stopSignal), 0);
+    }
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(60));
+    std::string log = readFile(runner.logPath());
+    EXPECT_EQ(ending.describe(), c.ending) << log;
+    size_t at = log.find(c.said);
+    ASSERT_NE(at, std::string::npos) << c.said << "\n" << log;
+    EXPECT_TRUE(log.compare(at + c.said.size(), 2, "\n") == 0 || log.compare(at + c.said.size(), 18, "; its last lines:\n") == 0)
+        << "the line goes on: " << log.substr(at);
+    if (!c.stopSignal) {
+        EXPECT_EQ(log.find("stop signal"), std::string::npos) << log;  // none was given
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerSaysHowTheAppEnded, ::testing::ValuesIn(kAppEndings), test_support::NameFromWhat());
+
 // Many runs at once whose app never opens a session, each with a time-out of 1 s: the wait polls
 // the runner's own service, which answers every poll at once, so each run ends with the plain
 // time-out, naming no service (a poll begun as the wait ran out and cut before its connection was
@@ -1320,7 +1389,9 @@ TEST(RunnerTimeOut, NamesNoServiceThatAnsweredEveryPoll) {
                 RunResult r = runRunner("--app " + shellQuote(app) + " --library /dev/null --work " +
                                         shellQuote(work.path) + " --env FAKE_APP_NO_SESSION=1 --env FAKE_APP_READY=" +
                                         shellQuote(work / "ready") + " --quiet --timeout 1");
-                if (r.status != 1 || r.out != plain) {
+                // (A line on how the app ended may follow: one whose interpreter had not started
+                // by then is ended by the signal.)
+                if (r.status != 1 || r.out.substr(0, r.out.find('\n') + 1) != plain) {
                     std::lock_guard lock(m);
                     wrong.push_back("status " + std::to_string(r.status) + ": " + r.out);
                 }
