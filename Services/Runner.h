@@ -83,7 +83,7 @@
 //   RunnerSteps.cpp     the command line: the screen steps and the run options as tables, --help
 //   RunnerText.cpp      text from outside as printed: printable(), cut to its bounds
 //   RunnerReply.cpp     the verdict on a reply: its results and what is wrong with the rest
-//   RunnerStop.cpp      the stop signals, a run's failure, the progress on the error stream
+//   RunnerStop.cpp      the stop signals, a run's failure, the progress, the standard streams
 //   RunnerApp.cpp       the app: its executable, environment and process, and its log
 //   RunnerControl.cpp   the app's control socket: one request line and its answer
 //   RunnerChannel.cpp   the message service and the rendering store over HTTP
@@ -92,6 +92,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +149,14 @@ std::string printable(std::string_view text, bool keepLineBreaks = false);
 // and no "error", or the list of a per-device TAKE_SCREENSHOT, not empty, whose every entry is such an
 // object. (Whether its package can be had is the run's to see.)
 bool replyIsAResult(const std::string& payloadJSON);
+
+// The process's standard output or error (`fd`) as the run's `out` or `err` (RunnerStop.cpp):
+// buffered, and never waited on once a stop signal came. A pipe or a terminal that has no room
+// (nobody reads it) is waited on while the run goes, as any program's output is; after a stop
+// signal what does not fit at once is dropped, so the run ends within its bound whoever reads its
+// output. A reader that is gone (a closed pipe) drops the rest: the run goes on to its end and its
+// status.
+std::unique_ptr<std::streambuf> standardStream(int fd);
 
 // Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult) and every package
 // it names was had, 1 when it is anything else (an error, a list with an entry that is not a result,

@@ -232,7 +232,8 @@ std::string endingText() {
     return "\nEvery wait ends by --timeout: a service's whole answer, the lookup of the services' name and a step's\n"
            "whole exchange with the app's control socket included (status 1, naming what did not answer). The app,\n"
            "asked to end, is killed when it has not ended a second later (10 s after the reply). Ctrl-C, SIGTERM or\n"
-           "SIGHUP end the run within a second from any point (status 130), and the app with it.\n";
+           "SIGHUP end the run within a second from any point (status 130), and the app with it, even when nobody\n"
+           "reads the run's output.\n";
 }
 
 std::string helpText() {

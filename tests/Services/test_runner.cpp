@@ -1647,6 +1647,65 @@ TEST(RunnerLongValues, AreShownCutOnATerminal) {
     EXPECT_LT(written.size(), 16u << 10) << tail;
 }
 
+// A reply of 8 MiB printed where nobody reads it: a pipe or a terminal that is not read (a pager that
+// stopped reading), or a pipe whose reading end is closed. A stop signal sent once the runner can
+// write no more ends the run within a second all the same, and the app with it; a closed pipe ends
+// nothing early: the run goes to its end and its status.
+struct UnreadOutputCase {
+    const char* what;
+    RunnerOnAStream::Kind kind;
+    int stopSignal;  // sent once the output holds all it can; 0: none
+    std::string ending;
+};
+
+const UnreadOutputCase kUnreadOutputs[] = {
+    {"an unread pipe at SIGINT", RunnerOnAStream::Pipe, SIGINT, "exited with status 130"},
+    {"an unread pipe at SIGHUP", RunnerOnAStream::Pipe, SIGHUP, "exited with status 130"},
+    {"an unread terminal at SIGTERM", RunnerOnAStream::Terminal, SIGTERM, "exited with status 130"},
+    {"a closed pipe", RunnerOnAStream::ClosedPipe, 0, "exited with status 0"},
+};
+
+class RunnerUnreadOutput : public ::testing::TestWithParam<UnreadOutputCase> {};
+
+TEST_P(RunnerUnreadOutput, NeverHoldsTheRunsEnd) {
+    const UnreadOutputCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    const size_t replySize = 8u << 20;
+    StandInService service({replied(R"({"result": {"note": ")" + std::string(replySize, 'a') + "\"}}")}, work / "ready");
+    RunnerOnAStream runner(c.kind, {"--app", writeSilentApp(work.path), "--library", "/dev/null", "--work", work.path, "--env",
+                                    "FAKE_APP_READY=" + work / "ready", "--server", service.url(), "--api-key", "k", "--timeout", "60",
+                                    "--command", R"({"name": "PRE_TAKE_SCREENSHOT"})"});
+    auto signalled = SteadyClock::now();
+    if (c.stopSignal) {
+        // The reply being printed, and the output as full as it gets (nothing more written for
+        // 300 ms): more than the progress lines before the reply (a terminal holds 4 KiB).
+        auto until = SteadyClock::now() + std::chrono::seconds(60);
+        int held = -1, still = 0;
+        while (SteadyClock::now() < until && still < 15) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            int now = runner.unread();
+            still = service.bytesWritten() >= replySize && now >= 2048 && now == held ? still + 1 : 0;
+            held = now;
+        }
+        ASSERT_EQ(still, 15) << "the runner did not fill its output: " << held << " bytes";
+        signalled = SteadyClock::now();
+        ASSERT_EQ(::kill(runner.pid(), c.stopSignal), 0);
+    }
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(c.stopSignal ? 10 : 60));
+    double took = secondsSince(signalled);
+    EXPECT_EQ(ending.describe(), c.ending);
+    if (c.stopSignal) {
+        EXPECT_LT(took, 2.5);
+    }
+    pid_t app = std::atoi(readFile(work / "ready").c_str());
+    ASSERT_GT(app, 0);
+    auto until = SteadyClock::now() + std::chrono::seconds(5);  // a killed runner's app gets its parent-death signal
+    while (!groupGone(app) && SteadyClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerUnreadOutput, ::testing::ValuesIn(kUnreadOutputs), test_support::NameFromWhat());
+
 // ----- The services' name looked up ---------------------------------------------------------------
 
 // The runner in a network and mount namespace of its own (unshare, as a user namespace's root),
