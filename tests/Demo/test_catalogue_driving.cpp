@@ -686,6 +686,31 @@ TEST_P(CatalogueRunnerStop, EndsTheRunAtOnceDuringAHeldSwipe) {
     EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
 }
 
+// The runner stopped while it waits for a capture's reply (the capture, its upload or the reply
+// under way), a run at each of a few moments: the run ends, stopped (status 130) or done first
+// (status 0), and says nothing of the app's end: the app, asked to end, ended cleanly.
+TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
+    for (int delay : {0, 50, 100, 200, 300}) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        Scratch scratch;
+        std::string run = scratch / "run";
+        test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run,
+                                           "--open-label", "Plain Table", "--stitch", "RESIZE", "--timeout", "90"},
+                                          test_support::environmentWith({}), scratch / "runner.log");
+        auto until = SteadyClock::now() + std::chrono::seconds(60);
+        while (runner.running() && SteadyClock::now() < until &&
+               readFile(runner.logPath()).find("waiting for the reply to TAKE_SNAPSHOT") == std::string::npos)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+        ::kill(runner.pid(), GetParam());
+        test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+        std::string log = readFile(runner.logPath());
+        EXPECT_TRUE(ending.describe() == "exited with status 130" || ending.describe() == "exited with status 0")
+            << ending.describe() << "\n" << log;
+        EXPECT_EQ(log.find("vantora-runner: the app "), std::string::npos) << log << readFile(run + "/app.log");
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
 // ----- The app asked to end during a capture ------------------------------------------------------
