@@ -166,14 +166,13 @@ bool AppProcess::running() {
     return true;
 }
 
-std::string AppProcess::howItEnded() const {
-    if (!exitStatus_) return "";
-    if (!endSignal_) return "ended (status " + std::to_string(*exitStatus_) + ")";
-    const char* name = strsignal(endSignal_);
-    return "was ended by signal " + std::to_string(endSignal_) + " (" + (name ? name : "unknown") + ")";
-}
-
 namespace {
+
+// "signal 11 (Segmentation fault)".
+std::string signalText(int sig) {
+    const char* name = strsignal(sig);
+    return "signal " + std::to_string(sig) + " (" + (name ? name : "unknown") + ")";
+}
 
 // "10 s", "750 ms".
 std::string durationText(Clock::duration d) {
@@ -192,11 +191,16 @@ const char* whenAsked(EndAsked why) {
 
 }  // namespace
 
+std::string AppProcess::howItEnded() const {
+    if (!exitStatus_) return "";
+    return endSignal_ ? "was ended by " + signalText(endSignal_) : "ended (status " + std::to_string(*exitStatus_) + ")";
+}
+
 std::string AppProcess::end(Clock::duration grace, EndAsked why) {
     std::string asked = std::string("asked to end ") + whenAsked(why);
     if (!running()) {
         if (!exitStatus_ || (*exitStatus_ == 0 && !endSignal_) || why == EndAsked::AfterAFailure) return "";
-        return (endSignal_ ? "had been ended by signal " + std::to_string(endSignal_) : "had ended (status " + std::to_string(*exitStatus_) + ")") +
+        return (endSignal_ ? "had been ended by " + signalText(endSignal_) : "had ended (status " + std::to_string(*exitStatus_) + ")") +
                " before it was " + asked;
     }
     kill(-pid_, SIGTERM);
@@ -220,10 +224,8 @@ std::string AppProcess::end(Clock::duration grace, EndAsked why) {
         return "did not end within " + durationText(grace) + " of being " + asked + ", and was killed";
     }
     if (*exitStatus_ == 0 && !endSignal_) return "";
-    const char* name = endSignal_ ? strsignal(endSignal_) : nullptr;
-    return (endSignal_ ? "was ended by signal " + std::to_string(endSignal_) + " (" + (name ? name : "unknown") + ")"
-                       : "ended with status " + std::to_string(*exitStatus_)) +
-           " when it was " + asked;
+    return (endSignal_ ? "was ended by " + signalText(endSignal_) : "ended with status " + std::to_string(*exitStatus_)) + " when it was " +
+           asked;
 }
 
 void AppProcess::reapKilled() {

@@ -51,9 +51,10 @@ class Unwaited {
 public:
     explicit Unwaited(int fd) : fd_(fd) {
         struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) {
+        bool known = ::fstat(fd, &st) == 0;
+        if (known && S_ISREG(st.st_mode)) {
             kind_ = Kind::File;
-        } else if (::fstat(fd, &st) == 0 && S_ISSOCK(st.st_mode)) {
+        } else if (known && S_ISSOCK(st.st_mode)) {
             kind_ = Kind::Socket;
         } else {
             own_ = ::open(("/proc/self/fd/" + std::to_string(fd)).c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -113,7 +114,8 @@ void writeWithoutWaiting(int fd, std::string_view text) {
 // Standard output or error for the run: buffered, and written without waiting (Unwaited). While no
 // stop signal has come, output that does not fit waits for room, looking for a stop signal every
 // kOutputLook; after one, what does not fit at once is dropped. A reader that is gone drops the
-// rest.
+// rest. Dropped output is no error of the stream's: what the run writes next is tried as well (the
+// word that the run stopped among it).
 class StandardStream : public std::streambuf {
 public:
     explicit StandardStream(int fd) : target_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
@@ -121,7 +123,7 @@ public:
 
 protected:
     int overflow(int c) override {
-        if (sync() != 0 && c != traits_type::eof()) return traits_type::eof();
+        sync();
         if (c != traits_type::eof()) {
             *pptr() = static_cast<char>(c);
             pbump(1);
@@ -129,27 +131,25 @@ protected:
         return traits_type::not_eof(c);
     }
     int sync() override {
-        bool whole = send(pbase(), static_cast<size_t>(pptr() - pbase()));
+        send(pbase(), static_cast<size_t>(pptr() - pbase()));
         setp(buffer_, buffer_ + sizeof buffer_);
-        return whole ? 0 : -1;
+        return 0;
     }
 
 private:
     static constexpr auto kOutputLook = std::chrono::milliseconds(50);
-    // Whether all of it was written (else the rest was dropped).
-    bool send(const char* bytes, size_t size) {
+    void send(const char* bytes, size_t size) {
         while (size > 0 && !gone_) {
             ssize_t n = target_.writeSome(bytes, size);
             if (n < 0) gone_ = true;
             if (n > 0) {
                 bytes += n;
                 size -= static_cast<size_t>(n);
-                continue;
+            } else if (n == 0) {
+                if (stopRequested()) return;
+                target_.waitForRoom(kOutputLook);
             }
-            if (n == 0 && stopRequested()) return false;
-            if (n == 0) target_.waitForRoom(kOutputLook);
         }
-        return size == 0;
     }
     Unwaited target_;
     bool gone_ = false;
