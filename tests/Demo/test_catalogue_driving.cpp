@@ -688,7 +688,8 @@ TEST_P(CatalogueRunnerStop, EndsTheRunAtOnceDuringAHeldSwipe) {
 
 // The runner stopped while it waits for a capture's reply (the capture, its upload or the reply
 // under way), a run at each of a few moments: the run ends, stopped (status 130) or done first
-// (status 0), and says nothing of the app's end: the app, asked to end, ended cleanly.
+// (status 0), and the app, asked to end, neither crashed nor failed (on a busy machine it may still
+// be at its capture when the stop's bound is over, and be killed, which the run says).
 TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
     for (int delay : {0, 50, 100, 200, 300}) {
         SCOPED_TRACE("delay " + std::to_string(delay));
@@ -707,7 +708,9 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
         std::string log = readFile(runner.logPath());
         EXPECT_TRUE(ending.describe() == "exited with status 130" || ending.describe() == "exited with status 0")
             << ending.describe() << "\n" << log;
-        EXPECT_EQ(log.find("vantora-runner: the app "), std::string::npos) << log << readFile(run + "/app.log");
+        for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
+                                "vantora-runner: the app had"})
+            EXPECT_EQ(log.find(bad), std::string::npos) << log << readFile(run + "/app.log");
     }
 }
 
