@@ -686,35 +686,6 @@ TEST_P(CatalogueRunnerStop, EndsTheRunAtOnceDuringAHeldSwipe) {
     EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
 }
 
-// The runner stopped while it waits for a capture's reply (the capture, its upload or the reply
-// under way), a run at each of a few moments: the run ends, stopped (status 130) or done first
-// (status 0), and the app, asked to end, neither crashed nor failed (on a busy machine it may still
-// be at its capture when the stop's bound is over, and be killed, which the run says).
-TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
-    for (int delay : {0, 50, 100, 200, 300}) {
-        SCOPED_TRACE("delay " + std::to_string(delay));
-        Scratch scratch;
-        std::string run = scratch / "run";
-        test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run,
-                                           "--open-label", "Plain Table", "--stitch", "RESIZE", "--timeout", "90"},
-                                          test_support::environmentWith({}), scratch / "runner.log");
-        auto until = SteadyClock::now() + std::chrono::seconds(60);
-        while (runner.running() && SteadyClock::now() < until &&
-               readFile(runner.logPath()).find("waiting for the reply to TAKE_SNAPSHOT") == std::string::npos)
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
-        ::kill(runner.pid(), GetParam());
-        test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
-        std::string log = readFile(runner.logPath());
-        EXPECT_TRUE(ending.describe() == "exited with status 130" || ending.describe() == "exited with status 0")
-            << ending.describe() << "\n" << log;
-        for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
-                                "vantora-runner: the app had"})
-            EXPECT_EQ(log.find(bad), std::string::npos) << log << readFile(run + "/app.log");
-    }
-}
-
-INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
 // ----- The app asked to end during a capture ------------------------------------------------------
 
@@ -840,6 +811,44 @@ TEST_P(CatalogueAskedToEndDuringACapture, EndsByItsStatus) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CatalogueAskedToEndDuringACapture, ::testing::ValuesIn(kCaptureEnds), test_support::NameFromWhat());
+
+// The runner stopped while it waits for the reply of a capture, a scrolled capture or a per-device
+// screenshot (the capture, its upload or the reply under way), a run at each of a few moments: the
+// run ends, stopped (status 130) or done first (status 0), and the app, asked to end, neither
+// crashed nor failed (on a busy machine it may still be at its capture when the stop's bound is
+// over, and be killed, which the run says).
+TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
+    const std::vector<std::string> commands[] = {
+        {"--stitch", "RESIZE"},
+        {"--stitch", "SCROLL"},
+        {"--command", std::string(R"({"name": "TAKE_SCREENSHOT", "payload": )") + kOneDevice + "}"},
+    };
+    for (const std::vector<std::string>& command : commands)
+        for (int delay : {0, 100, 250}) {
+            SCOPED_TRACE(command.back() + ", " + std::to_string(delay) + " ms");
+            Scratch scratch;
+            std::string run = scratch / "run";
+            std::vector<std::string> argv{RUNNER_PATH, "--app",  KZT_APP_BUNDLE_PATH, "--library",   VANTORA_LIBRARY_PATH,
+                                          "--work",    run,      "--open-label",      "Plain Table", "--timeout", "90"};
+            argv.insert(argv.end(), command.begin(), command.end());
+            test_support::ChildProcess runner(argv, test_support::environmentWith({}), scratch / "runner.log");
+            auto until = SteadyClock::now() + std::chrono::seconds(60);
+            while (runner.running() && SteadyClock::now() < until &&
+                   readFile(runner.logPath()).find("waiting for the reply to TAKE_") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ::kill(runner.pid(), GetParam());
+            test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+            std::string log = readFile(runner.logPath());
+            EXPECT_TRUE(ending.describe() == "exited with status 130" || ending.describe() == "exited with status 0")
+                << ending.describe() << "\n" << log;
+            for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
+                                    "vantora-runner: the app had"})
+                EXPECT_EQ(log.find(bad), std::string::npos) << log << readFile(run + "/app.log");
+        }
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
 TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
     for (const char* step : {"--swipe diagonal", "--swipe right@somewhere", "--orientation sideways", "--size 0x390", "--size wide",
