@@ -46,6 +46,7 @@ struct RenderingService::State {
     std::deque<RequestRecord> records;
     std::condition_variable released;
     bool holdRenderInfo = false;
+    size_t renderInfoHeld = 0;  // render-information requests waiting for the switch now
     bool stopping = false;
 
     explicit State(RenderingServiceOptions o)
@@ -225,7 +226,9 @@ void RenderingService::State::handleRenderInfo(const Request& req, Response& res
     if (!checkAPIKey(req, res)) return;
     std::string b = base();
     std::unique_lock lock(m);
+    ++renderInfoHeld;
     released.wait_for(lock, kMaxRenderInfoHold, [&] { return !holdRenderInfo || stopping; });
+    --renderInfoHeld;
     sendJSON(res, 200,
              json{{"accessToken", token},
                   {"serviceUrl", b + "/api"},
@@ -460,6 +463,11 @@ void RenderingService::holdRenderInfo(bool hold) {
     std::lock_guard lock(state_->m);
     state_->holdRenderInfo = hold;
     state_->released.notify_all();
+}
+
+size_t RenderingService::renderInfoHeld() const {
+    std::lock_guard lock(state_->m);
+    return state_->renderInfoHeld;
 }
 
 int RenderingService::port() const { return state_->server->port(); }

@@ -86,6 +86,8 @@ public:
     // A test switch: while held, render-information requests wait (at most 30 s) before they are
     // answered. Releasing answers the waiting ones at once.
     void holdRenderInfo(bool hold);
+    // How many render-information requests wait for the switch now.
+    size_t renderInfoHeld() const;
 
     struct State;
 

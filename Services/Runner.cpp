@@ -127,6 +127,9 @@ struct Run {
     Progress progress;
     std::string work;
     std::chrono::milliseconds timeout;
+    // How the app ended when the run ended otherwise than by its reply ("" when cleanly): said after
+    // what ended the run.
+    std::string appEnding;
 
     Run(const Options& options, std::ostream& out, std::ostream& err)
         : o(options),
@@ -141,6 +144,7 @@ struct Run {
     // Waits until `done` (given the wait, whose deadline bounds what it does) answers true, for the
     // run's time-out, failing with `what` when it does not (or when the app ended); `whyNot`, when
     // given, says what was still missing at the time-out.
+    // `done` is not asked again once the wait has run out: no request starts past the deadline.
     template <class F>
     void waitFor(const std::string& what, AppProcess& app, F done, const std::function<std::string()>& whyNot = {}) {
         progress.begin(what);
@@ -158,19 +162,26 @@ struct Run {
                 progress.end();
                 throw appEnded(app, what);
             }
-            if (Clock::now() > wait.deadline) {
-                progress.end();
-                throw wait.timedOut(whyNot ? ": " + whyNot() : "");
-            }
-            progress.tick();
-            sleepSlice();
+            if (pauseWithin(wait)) continue;
+            progress.end();
+            if (!app.running()) throw appEnded(app, what);
+            throw wait.timedOut(whyNot ? ": " + whyNot() : "");
         }
         progress.end();
     }
 
+    // A pause of a slice between two tries of a wait, cut at its deadline; whether the wait goes on
+    // (its deadline not reached).
+    bool pauseWithin(const Wait& wait) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(wait.deadline - Clock::now());
+        if (left.count() <= 0) return false;
+        progress.tick();
+        sleepSlice(std::min(left, std::chrono::milliseconds(kSlice)));
+        return Clock::now() < wait.deadline;
+    }
+
     Failure appEnded(AppProcess& app, const std::string& what) const {
-        return Failure{"the app ended (status " + std::to_string(app.exitStatus().value_or(-1)) + ") while " + what,
-                       lastLines(work + "/app.log", 20)};
+        return Failure{"the app " + app.howItEnded() + " while " + what, lastLines(work + "/app.log", 20)};
     }
 
     // One step on the screen: its request is sent once, and its answer awaited within the run's
@@ -217,13 +228,14 @@ struct Run {
         std::string lastError;  // the app's last "not there yet" while the element was looked for
         progress.begin(what);
         Wait wait = startWait(what);
+        ControlExchange x;
         for (;;) {
             checkStop();
             if (!app.running()) {
                 progress.end();
                 throw appEnded(app, what);
             }
-            ControlExchange x = controlRequest(socket, request, wait.deadline, waiting);
+            x = controlRequest(socket, request, wait.deadline, waiting);
             checkStop();
             if (!x.unreadable.empty()) {
                 progress.end();
@@ -248,15 +260,14 @@ struct Run {
                     throw wait.timedOut(": " + whatTheSocketDid(x, socket) +
                                         (x.sent() ? " (the step was sent once and is not sent again)" : ""));
             }
-            if (Clock::now() > wait.deadline) {
-                progress.end();
-                if (!lastError.empty())
-                    throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
-                                  " s: the app's last answer was \"" + lastError + "\""};
-                throw wait.timedOut(": " + whatTheSocketDid(x, socket));
-            }
-            progress.tick();
-            sleepSlice();
+            // Sent again only while the wait lasts: no request reaches the app past its deadline.
+            if (pauseWithin(wait)) continue;
+            progress.end();
+            if (!app.running()) throw appEnded(app, what);
+            if (!lastError.empty())
+                throw Failure{what + " did not succeed within " + std::to_string(timeout.count() / 1000) +
+                              " s: the app's last answer was \"" + lastError + "\""};
+            throw wait.timedOut(": " + whatTheSocketDid(x, socket));
         }
         progress.end();
         sleepSlice(kAfterTap);
@@ -387,11 +398,22 @@ struct Run {
         Channel channel(serverURL, apiKey);
         std::set<std::string> before = channel.sessions(0, startWait("asking for the list of sessions"));
 
-        // 2. The app.
+        // 2. The app. A run that ends otherwise than by its reply (a stop signal, a failure) asks it to
+        // end here, so that the run can say how it ended.
         AppProcess app;
         app.start(executable, appEnvironment(o, serverURL, apiKey, work), work + "/app.log");
         progress.say("started " + executable + " (pid " + std::to_string(app.pid()) + ")");
+        try {
+            return withTheApp(app, channel, before);
+        } catch (...) {
+            if (appEnding.empty())
+                appEnding = app.end(kAppEndGraceAfterFailure, stopRequested() ? EndAsked::AfterTheStopSignal : EndAsked::AfterAFailure);
+            throw;
+        }
+    }
 
+    // Steps 3 to 6 with the app started; the run's status.
+    int withTheApp(AppProcess& app, Channel& channel, const std::set<std::string>& before) {
         // 3. The session, unless the app's log says the library will not start.
         std::string session, refused;
         LibraryRefusal refusal(work + "/app.log", fs::absolute(o.library).string());
@@ -441,12 +463,14 @@ struct Run {
         out << std::flush;
         for (const std::string& problem : verdict.problems) err << "vantora-runner: " << printable(problem) << "\n";
         err << std::flush;
-        // An app that crashes or hangs on its way out is a failed run, whatever it replied (unless a
-        // stop signal cut its ending short).
-        std::string ending = app.end(kAppEndGrace);
-        checkStop();
-        if (!ending.empty())
-            throw Failure{"the app " + ending + " when it was ended", lastLines(work + "/app.log", 20)};
+        // An app that crashes or hangs on its way out is a failed run, whatever it replied (after a
+        // stop signal that cut its ending short, the run says how it ended).
+        std::string ending = app.end(kAppEndGrace, EndAsked::AfterTheRun);
+        if (stopRequested()) {
+            appEnding = ending;
+            throw Stopped{};
+        }
+        if (!ending.empty()) throw Failure{"the app " + ending, lastLines(work + "/app.log", 20)};
         return verdict.ok() ? 0 : 1;
     }
 };
@@ -458,8 +482,14 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
     Run r(options, out, err);
     // What the run started has ended by each of the returns below (go()'s objects are gone): the stop
     // watch leaves the process alone from then on.
+    auto sayTheAppsEnd = [&] {
+        if (r.appEnding.empty()) return;
+        err << "vantora-runner: the app " << printable(r.appEnding) << "; its last lines:\n"
+            << printable(lastLines(r.work + "/app.log", 20), true) << "\n";
+    };
     auto stopped = [&] {
         err << "\nvantora-runner: stopped\n";
+        sayTheAppsEnd();
         return 130;
     };
     try {
@@ -475,11 +505,13 @@ int run(const Options& options, std::ostream& out, std::ostream& err) {
         err << "vantora-runner: " << printable(f.message);
         if (!f.lastLines.empty()) err << "; its last lines:\n" << printable(f.lastLines, true);
         err << "\n";
+        sayTheAppsEnd();
         return 1;
     } catch (const std::exception& e) {
         runEnded();
         if (stopRequested()) return stopped();
         err << "vantora-runner: " << printable(e.what()) << "\n";
+        sayTheAppsEnd();
         return 1;
     }
 }

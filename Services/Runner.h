@@ -24,7 +24,9 @@
 //     main thread is busy included), an answer that is not JSON or is longer than
 //     kLongestControlAnswer, or no answer, ends the run; no answer names the control socket and what
 //     it did not take (the connection, the request or the answer). The screen gets half a second to
-//     settle after each step.
+//     settle after each step. A step's value is shown in its progress line and in the run's messages
+//     cut to its first kShownValueCharacters characters, with its length (RunnerSteps.h), whatever
+//     its size.
 //  5. The command: TAKE_SNAPSHOT with the name, stitch mode and wait given, or the command given as
 //     JSON ({"name", "payload"}); progress on the error stream while the reply is awaited.
 //  6. The reply, printed; for each result in it (the one result, or each entry of a per-device
@@ -42,7 +44,8 @@
 // Every wait is bounded by `timeoutSeconds` from its start, a request to a service and the reading
 // of its whole answer included (the bound is the answer's, not each byte's: a service that trickles
 // its status line, headers or body, or holds the connection silent, is cut at the wait's end and
-// named, "no answer within N s while <what>: the message service at <address> ..."), and the
+// named, "no answer within N s while <what>: the message service at <address> ..."; no request
+// starts past the wait's end, and one cut before its connection was taken names no service), and the
 // lookup of the services' name with the first request (a lookup that fails or runs out is named as
 // the lookup of that name); a message service that answers nothing but errors (a gateway's 502 when
 // its service died) for 15 s ends the run sooner, naming its address and the status. An answer of the service the runner cannot read (a 200 whose body is not JSON, not UTF-8,
@@ -58,7 +61,11 @@
 // an exchange with the control socket in progress included), the app gets what is left of that
 // second to end, and should the run still be going when the second is over, the stop watch kills
 // the app and ends the process itself (RunnerStop_internal.h). The app also ends when the runner
-// dies (its parent-death signal).
+// dies (its parent-death signal). Every line about the app's end says when it was asked to end and
+// how it ended: "the app was ended by signal 11 (Segmentation fault) when it was asked to end after
+// the stop signal", "the app did not end within 10 s of being asked to end after the run, and was
+// killed"; after a stop signal or a failure such a line follows "stopped" or the failure's, when the
+// app did not end cleanly.
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local
@@ -76,7 +83,7 @@
 //   RunnerSteps.cpp     the command line: the screen steps and the run options as tables, --help
 //   RunnerText.cpp      text from outside as printed: printable(), cut to its bounds
 //   RunnerReply.cpp     the verdict on a reply: its results and what is wrong with the rest
-//   RunnerStop.cpp      the stop signals, a run's failure, the progress on the error stream
+//   RunnerStop.cpp      the stop signals, a run's failure, the progress, the standard streams
 //   RunnerApp.cpp       the app: its executable, environment and process, and its log
 //   RunnerControl.cpp   the app's control socket: one request line and its answer
 //   RunnerChannel.cpp   the message service and the rendering store over HTTP
@@ -85,6 +92,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
+#include <memory>
+#include <streambuf>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -141,10 +150,19 @@ std::string printable(std::string_view text, bool keepLineBreaks = false);
 // object. (Whether its package can be had is the run's to see.)
 bool replyIsAResult(const std::string& payloadJSON);
 
+// The process's standard output or error (`fd`) as the run's `out` or `err` (RunnerStop.cpp):
+// buffered, and never waited on once a stop signal came. A pipe or a terminal that has no room
+// (nobody reads it) is waited on while the run goes, as any program's output is; after a stop
+// signal what does not fit at once is dropped, so the run ends within its bound whoever reads its
+// output. A reader that is gone (a closed pipe) drops the rest: the run goes on to its end and its
+// status.
+std::unique_ptr<std::streambuf> standardStream(int fd);
+
 // Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult) and every package
 // it names was had, 1 when it is anything else (an error, a list with an entry that is not a result,
-// a null result, an empty list, another shape, a package that cannot be had) or a step failed (the app not ending cleanly when it is ended among them: a crash, a failure status
-// or no end within 10 s), 130 after a stop signal. Call cli::blockStopSignals() first.
+// a null result, an empty list, another shape, a package that cannot be had) or a step failed (the
+// app not ending cleanly when it is asked to after the run among them: a crash, a failure status or
+// no end within 10 s), 130 after a stop signal. Call cli::blockStopSignals() first.
 int run(const Options& options, std::ostream& out, std::ostream& err);
 
 }  // namespace vantora::services::runner

@@ -157,7 +157,8 @@ bool AppProcess::running() {
     int status = 0;
     pid_t r = waitpid(pid_, &status, WNOHANG);
     if (r == pid_ || (r < 0 && errno == ECHILD)) {  // ECHILD: the stop watch reaped it
-        exitStatus_ = r < 0 ? 128 + SIGKILL : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        exitStatus_ = r == pid_ && WIFEXITED(status) ? WEXITSTATUS(status) : 0;
+        endSignal_ = r < 0 ? SIGKILL : WIFSIGNALED(status) ? WTERMSIG(status) : 0;
         pid_ = -1;
         watchProcessGroup(0);
         return false;
@@ -165,13 +166,51 @@ bool AppProcess::running() {
     return true;
 }
 
-std::string AppProcess::end(Clock::duration grace) {
-    if (!running()) return exitStatus_ && *exitStatus_ != 0 ? "ended with status " + std::to_string(*exitStatus_) : "";
+namespace {
+
+// "signal 11 (Segmentation fault)".
+std::string signalText(int sig) {
+    const char* name = strsignal(sig);
+    return "signal " + std::to_string(sig) + " (" + (name ? name : "unknown") + ")";
+}
+
+// "10 s", "750 ms".
+std::string durationText(Clock::duration d) {
+    auto ms = std::chrono::round<std::chrono::milliseconds>(d).count();
+    return ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
+}
+
+const char* whenAsked(EndAsked why) {
+    switch (why) {
+        case EndAsked::AfterTheRun: return "after the run";
+        case EndAsked::AfterAFailure: return "after the failure";
+        case EndAsked::AfterTheStopSignal: break;
+    }
+    return "after the stop signal";
+}
+
+}  // namespace
+
+std::string AppProcess::howItEnded() const {
+    if (!exitStatus_) return "";
+    return endSignal_ ? "was ended by " + signalText(endSignal_) : "ended (status " + std::to_string(*exitStatus_) + ")";
+}
+
+std::string AppProcess::end(Clock::duration grace, EndAsked why) {
+    std::string asked = std::string("asked to end ") + whenAsked(why);
+    if (!running()) {
+        if (!exitStatus_ || (*exitStatus_ == 0 && !endSignal_) || why == EndAsked::AfterAFailure) return "";
+        return (endSignal_ ? "had been ended by " + signalText(endSignal_) : "had ended (status " + std::to_string(*exitStatus_) + ")") +
+               " before it was " + asked;
+    }
     kill(-pid_, SIGTERM);
     kill(-pid_, SIGCONT);
     auto deadline = Clock::now() + grace;
+    bool cutByTheStop = false;
     for (;;) {
-        auto until = std::min(deadline, stopDeadline() - kStopReserve);
+        auto stopLimit = stopDeadline() - kStopReserve;
+        cutByTheStop = stopLimit < deadline;
+        auto until = std::min(deadline, stopLimit);
         auto now = Clock::now();
         if (!running() || now >= until) break;
         std::this_thread::sleep_for(std::min<Clock::duration>(until - now, std::chrono::milliseconds(10)));
@@ -179,16 +218,14 @@ std::string AppProcess::end(Clock::duration grace) {
     if (pid_ > 0) {
         kill(-pid_, SIGKILL);
         reapKilled();
-        auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(grace).count();
-        std::string within = ms % 1000 == 0 ? std::to_string(ms / 1000) + " s" : std::to_string(ms) + " ms";
-        return "did not end within " + within + " of the stop signal and was killed";
+        if (cutByTheStop)
+            return "did not end within " + durationText(kStopBound - kStopReserve) + " of the stop signal" +
+                   (why == EndAsked::AfterTheStopSignal ? "" : std::string(" (") + asked + ")") + ", and was killed";
+        return "did not end within " + durationText(grace) + " of being " + asked + ", and was killed";
     }
-    if (*exitStatus_ == 0) return "";
-    if (*exitStatus_ > 128) {
-        const char* name = strsignal(*exitStatus_ - 128);
-        return "was ended by signal " + std::to_string(*exitStatus_ - 128) + " (" + (name ? name : "unknown") + ")";
-    }
-    return "ended with status " + std::to_string(*exitStatus_);
+    if (*exitStatus_ == 0 && !endSignal_) return "";
+    return (endSignal_ ? "was ended by " + signalText(endSignal_) : "ended with status " + std::to_string(*exitStatus_)) + " when it was " +
+           asked;
 }
 
 void AppProcess::reapKilled() {

@@ -29,27 +29,41 @@ std::vector<std::string> appEnvironment(const Options& o, const std::string& ser
 inline constexpr auto kAppEndGrace = std::chrono::seconds(10);
 inline constexpr auto kAppEndGraceAfterFailure = std::chrono::seconds(1);
 
+// When the runner asks the app to end: the messages about its end say so.
+enum class EndAsked {
+    AfterTheRun,         // the reply had and read: "after the run"
+    AfterAFailure,       // what ended the run is said before: "after the failure"
+    AfterTheStopSignal,  // "after the stop signal"
+};
+
 // The app's process, in a process group of its own, which the stop watch knows; ended (TERM, then
 // KILL) when the object goes, within kAppEndGraceAfterFailure.
 class AppProcess {
 public:
-    ~AppProcess() { end(kAppEndGraceAfterFailure); }
+    ~AppProcess() { end(kAppEndGraceAfterFailure, EndAsked::AfterAFailure); }
     // Starts the executable with the environment, its standard output and error into the log.
     void start(const std::string& executable, const std::vector<std::string>& environment, const std::string& logPath);
     bool running();
-    std::optional<int> exitStatus() const { return exitStatus_; }
     pid_t pid() const { return pid_; }
+    // How the app ended, once it has: "ended (status 3)", "was ended by signal 11 (Segmentation
+    // fault)"; "" while it runs.
+    std::string howItEnded() const;
     // Ends the app: SIGTERM to its group (and SIGCONT, so that an app someone stopped takes it), then
     // SIGKILL when it has not ended within `grace`, or by what is left of the stop bound after a stop
-    // signal, whichever comes first. How it ended when that was not cleanly (status 0 after the
-    // stop signal), else "".
-    std::string end(Clock::duration grace);
+    // signal, whichever comes first. "" when it ended cleanly (status 0); else how it ended, saying
+    // when it was asked to: "was ended by signal 11 (Segmentation fault) when it was asked to end
+    // after the run", "ended with status 3 when it was asked to end after the stop signal", "did not
+    // end within 10 s of being asked to end after the run, and was killed", "did not end within
+    // 750 ms of the stop signal, and was killed"; or, when it had ended by itself before, "had ended
+    // (status 3) before it was asked to end after the run" ("" after a failure, which says so).
+    std::string end(Clock::duration grace, EndAsked why);
 
 private:
     // Reaps the app after SIGKILL, waiting briefly: a process the kernel holds cannot be waited out.
     void reapKilled();
     pid_t pid_ = -1;
-    std::optional<int> exitStatus_;
+    std::optional<int> exitStatus_;  // once ended by itself: its status, or 0 when a signal ended it
+    int endSignal_ = 0;              // the signal that ended it
 };
 
 // The app's last lines, at most `count` of them, for a message: read from the last kLogTailBytes of

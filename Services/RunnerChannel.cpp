@@ -139,11 +139,16 @@ bool Channel::nextAddress() {
 }
 
 Channel::Sent Channel::send(const httplib::Request& req, const Wait& wait) {
+    // No request starts once its wait has run out: nothing was asked of the service.
+    checkStop();
+    if (Clock::now() >= wait.deadline) return {httplib::Result(nullptr, httplib::Error::Canceled), Cut::Deadline, false};
     lookUp(wait);
     for (;;) {
         Sent sent = sendOnce(req, wait);
-        // Nothing went to an address that cannot be connected to: the next one is tried.
+        // Nothing went to an address that cannot be connected to: the next one is tried, while the
+        // wait lasts.
         if (sent.cut != Cut::None || sent.result || sent.result.error() != httplib::Error::Connection || !nextAddress()) return sent;
+        if (Clock::now() >= wait.deadline) return {std::move(sent.result), Cut::Deadline, false};
     }
 }
 
@@ -195,10 +200,11 @@ bool Channel::shutDownSockets() {
 }
 
 Failure Channel::cutAtDeadline(const Wait& wait, const char* service, bool connected, bool heard) const {
+    // Not connected by then: the service was never reached (the request began as the wait ran out,
+    // or its connection was still being made), so it is not named.
+    if (!connected) return wait.timedOut();
     return wait.timedOut(std::string(": ") + service + " at " + url_ +
-                         (!connected ? " had not taken the connection"
-                          : heard    ? " was still sending its answer's body"
-                                     : " had not sent its answer's status and headers"));
+                         (heard ? " was still sending its answer's body" : " had not sent its answer's status and headers"));
 }
 
 std::set<std::string> Channel::sessions(long waitMs, const Wait& wait) {
@@ -320,8 +326,9 @@ std::optional<ServiceAnswer> Channel::call(const std::string& method, const std:
     auto [res, cut, connected] = send(req, wait);
     if (cut == Cut::Stop) throw Stopped{};
     if (cut == Cut::Deadline) {
-        if (connected && !heard && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace)
-            return std::nullopt;
+        // A long poll cut within its time was answering (or about to) as it should: only the wait
+        // ran out.
+        if (connected && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace) return std::nullopt;
         throw cutAtDeadline(wait, "the message service", connected, heard);
     }
     if (heard && (a.status == 401 || a.status == 403))

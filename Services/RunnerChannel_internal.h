@@ -3,7 +3,9 @@
 //
 // Every request is bounded as a whole by the wait it serves (Wait, its deadline): the lookup of the
 // services' name, the connection, the request, the status line, the headers and the body, however
-// the service trickles them. A stop signal cuts a request in progress within a slice of the watch
+// the service trickles them. No request starts once its wait has run out, and a request cut before
+// its connection was taken ends as the plain time-out: only a service that was reached and did not
+// answer in time is named. A stop signal cuts a request in progress within a slice of the watch
 // (kTransferWatch). The client's own time-outs bound one connect (5 s) and one read or write (10 s)
 // within that.
 //
@@ -77,20 +79,23 @@ private:
     };
     // Sends the request and reads its answer, cutting it (its socket shut down) at the wait's deadline
     // or at a stop signal, whatever the client waits for then; the services' name looked up first.
+    // A request whose wait has run out is not sent (cut at the deadline, not connected).
     Sent send(const httplib::Request& req, const Wait& wait);
     Sent sendOnce(const httplib::Request& req, const Wait& wait);
     // Shuts the sockets of the request in progress down; whether one of them was connected.
     bool shutDownSockets();
     // The failure of a request to `service` ("the message service") cut at its wait's deadline:
-    // not `connected` when no connection had been taken, `heard` when its status line had come.
+    // the plain time-out when no connection had been taken (`connected` false: the service was not
+    // reached), else naming the service and what of its answer had not come (`heard`: its status
+    // line had).
     Failure cutAtDeadline(const Wait& wait, const char* service, bool connected, bool heard) const;
     // One request; its answer read within kLongestServiceAnswer, and whole by the wait's deadline. A
     // service that cannot be reached, or that refuses the key, is reported at once with the reason:
     // waiting on would only end in the run's time-out. For a long poll (`pollMs` not negative: the
     // service holds the request that long when it has nothing to say) an answer that has not begun
     // is a late one, which the caller's wait covers (nothing): after a read that timed out, or at the
-    // wait's end while the poll is still within its time (kPollGrace after `pollMs`). An answer that
-    // ended mid-body, or was not whole at the wait's end, is named.
+    // wait's end while the poll is still within its time (kPollGrace after `pollMs`), its answer begun
+    // or not. An answer that ended mid-body, or was not whole at the wait's end, is named.
     std::optional<ServiceAnswer> call(const std::string& method, const std::string& path, const std::string& what,
                                       const std::string& body, const Wait& wait, long pollMs = -1);
     // The answer's body as JSON, or a Failure naming it when the runner cannot read it.

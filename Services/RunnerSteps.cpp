@@ -163,10 +163,37 @@ const StepRow* stepNamed(std::string_view flag) {
     return nullptr;
 }
 
+namespace {
+
+// A value as shown: its first kShownValueCharacters characters (a byte that begins no character
+// counts as one), with "…" when there are more, and then the note of its length (" (N characters)").
+struct ShownValue {
+    std::string start;
+    std::string length;
+};
+
+ShownValue shownValue(std::string_view value) {
+    size_t characters = 0, cut = value.size();
+    for (size_t at = 0; at < value.size(); ++characters) {
+        if (characters == kShownValueCharacters) cut = at;
+        size_t length = cli::utf8CharacterAt(value, at).length;
+        at += length ? length : 1;
+    }
+    if (characters <= kShownValueCharacters) return {std::string(value), ""};
+    return {std::string(value.substr(0, cut)) + "\u2026", " (" + std::to_string(characters) + " characters)"};
+}
+
+}  // namespace
+
 std::string progressLine(const Step& step) {
     const StepRow* row = stepNamed(step.flag);
     std::string line = row ? row->progress : "--" + step.flag + " {}";
-    if (size_t at = line.find("{}"); at != std::string::npos) line.replace(at, 2, step.value);
+    if (size_t at = line.find("{}"); at != std::string::npos) {
+        ShownValue shown = shownValue(step.value);
+        size_t after = at + 2 < line.size() && line[at + 2] == '"' ? at + 3 : at + 2;  // past the quote that closes it
+        line.insert(after, shown.length);
+        line.replace(at, 2, shown.start);
+    }
     return line;
 }
 
@@ -179,7 +206,10 @@ std::string controlRequestFor(const Step& step, std::string* error) {
     if (!row) return fail("no step --" + step.flag);
     if (!cli::isValidUTF8(step.value)) return fail("--" + step.flag + ": the value is not valid UTF-8 text");
     json request;
-    if (std::string why = row->request(step.value, request); !why.empty()) return fail("--" + step.flag + " " + why + ": " + step.value);
+    if (std::string why = row->request(step.value, request); !why.empty()) {
+        ShownValue shown = shownValue(step.value);
+        return fail("--" + step.flag + " " + why + ": " + shown.start + shown.length);
+    }
     return request.dump();
 }
 
@@ -202,7 +232,8 @@ std::string endingText() {
     return "\nEvery wait ends by --timeout: a service's whole answer, the lookup of the services' name and a step's\n"
            "whole exchange with the app's control socket included (status 1, naming what did not answer). The app,\n"
            "asked to end, is killed when it has not ended a second later (10 s after the reply). Ctrl-C, SIGTERM or\n"
-           "SIGHUP end the run within a second from any point (status 130), and the app with it.\n";
+           "SIGHUP end the run within a second from any point (status 130), and the app with it, even when nobody\n"
+           "reads the run's output.\n";
 }
 
 std::string helpText() {

@@ -32,7 +32,13 @@ struct StepRow {
 std::span<const StepRow> stepTable();
 const StepRow* stepNamed(std::string_view flag);  // nullptr when no step has the flag
 
-// The progress line of a step while it runs ("tapping Plain Table").
+// A step's value is shown whole in its progress line and in messages up to this many characters; a
+// longer one is shown cut to them, "…" in place of the rest, with its length after it (and after the
+// quote that closes it in the line): typing "Hello wor…" (100000 characters).
+inline constexpr size_t kShownValueCharacters = 64;
+
+// The progress line of a step while it runs ("tapping Plain Table"), its value shown as above; the
+// run's messages about the step say it too.
 std::string progressLine(const Step& step);
 
 // The run options (not steps): a flag with its value's form ("" for a switch) and what it does.

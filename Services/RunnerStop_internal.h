@@ -7,6 +7,8 @@
 // once or within a slice, the app gets what is left of the bound (less kStopReserve) to end by
 // itself and is killed then (RunnerApp.cpp), and should the run still not have ended when the bound
 // is over, the stop watch kills the app's process group itself and ends the process (status 130).
+// Output never holds that up: the run's standard output and error (standardStream, Runner.h) drop
+// what does not fit once a stop signal came, and so does the stop watch's last word.
 #pragma once
 
 #include <sys/types.h>
@@ -48,6 +50,7 @@ struct Wait {
 };
 
 // Waits for the stop signals on a thread of their own (they are blocked in every thread); once.
+// SIGPIPE is blocked too: a write to a pipe whose reader is gone fails instead.
 void watchStopSignals();
 // Whether a stop signal came.
 bool stopRequested();
@@ -68,8 +71,8 @@ void watchProcessGroup(pid_t group);
 // The run has ended (what it started ended with it): the stop watch leaves the process alone.
 void runEnded();
 
-// Progress on the error stream: a line that updates in place on a terminal, one line every few
-// seconds otherwise.
+// Progress on the error stream: a line that updates in place on a terminal (drawn again when its
+// seconds change), one line every few seconds otherwise.
 class Progress {
 public:
     Progress(std::ostream& err, bool quiet);

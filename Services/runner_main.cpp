@@ -7,6 +7,8 @@
 // Without --command the command is TAKE_SNAPSHOT with the name, stitch mode and wait given. A wrong
 // command line ends with status 2 before anything starts. See Services/Runner.h for what is printed
 // and how the run ends.
+#include <unistd.h>
+
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -40,5 +42,9 @@ int main(int argc, char** argv) {
         else std::cerr << "vantora-runner: " << message;
         return *end;
     }
-    return runner::run(options, std::cout, std::cerr);
+    // Output that a stop signal never waits on (the error stream written as it comes).
+    std::unique_ptr<std::streambuf> outBuffer = runner::standardStream(STDOUT_FILENO), errBuffer = runner::standardStream(STDERR_FILENO);
+    std::ostream out(outBuffer.get()), err(errBuffer.get());
+    err << std::unitbuf;
+    return runner::run(options, out, err);
 }

@@ -193,9 +193,10 @@ std::string runSize(const json& req, json& answer) {
 // Runs a parsed request (main thread). Fills `answer` with the command's members; error text on failure.
 std::string runCommand(const std::string& cmd, const json& req, json& answer) {
     if (std::string err = memberTypeError(req); !err.empty()) return err;
-    // While a swipe holds the screen only what reads it runs (another finger would end the hold's touch).
-    if (gSwipeHeld && cmd != "ping" && cmd != "tree" && cmd != "render")
-        return "a swipe holds its finger down: \"" + cmd + "\" waits until it lifts (ping, tree and render answer meanwhile)";
+    // While a swipe holds the screen only what reads it runs (another finger would end the hold's
+    // touch), and "terminate": the app's end lifts the finger, as SIGTERM does.
+    if (gSwipeHeld && cmd != "ping" && cmd != "tree" && cmd != "render" && cmd != "terminate")
+        return "a swipe holds its finger down: \"" + cmd + "\" waits until it lifts (ping, tree, render and terminate answer meanwhile)";
     updateScreen();
     if (cmd == "ping") {
         answer["pid"] = static_cast<long>(getpid());
@@ -425,8 +426,8 @@ struct Connection {
 void setNonBlocking(int fd) { ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) | O_NONBLOCK); }
 
 // The socket file of the server that listens now, removed when the process ends without stopping it:
-// at exit, and on a fatal signal (then the signal goes on to the handler that was there before, or
-// ends the process as it would have). Read by a signal handler, so a plain array.
+// at exit or quick_exit, and on a fatal signal (then the signal goes on to the handler that was there
+// before, or ends the process as it would have). Read by a signal handler, so a plain array.
 char gSocketFile[sizeof(sockaddr_un::sun_path)] = {};
 dev_t gSocketDevice = 0;  // the file's identity: a file put at the path since then is not ours
 ino_t gSocketInode = 0;
@@ -457,6 +458,7 @@ void rememberSocketFile(const std::string& path, dev_t device, ino_t inode) {
     static std::once_flag once;
     std::call_once(once, [] {
         std::atexit(removeSocketFile);
+        std::at_quick_exit(removeSocketFile);
         for (size_t i = 0; i < std::size(kFatalSignals); ++i) {
             struct sigaction sa {};
             sa.sa_sigaction = onFatalSignal;

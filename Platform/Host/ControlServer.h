@@ -31,9 +31,10 @@
 //        the end for that time while the app runs (a list stays pulled past its rest, and a capture
 //        or a render meanwhile shows it so), then lifts without speed; the answer comes after the
 //        lift. The app's end (SIGTERM, SIGINT, "terminate") lifts it at once: the app ends as
-//        promptly as when no finger is down. While a swipe holds, only ping, tree and render are answered (from other connections);
-//        every other command gets an error, as no second finger joins the held one. A start outside
-//        every shown window and a direction of another name are errors.
+//        promptly as when no finger is down. While a swipe holds, only ping, tree, render and
+//        terminate are answered (from other connections); every other command gets an error, as no
+//        second finger joins the held one. A start outside every shown window and a direction of
+//        another name are errors.
 //   {"id", "cmd": "orientation", optional "orientation": "portrait" | "portraitUpsideDown" |
 //        "landscapeLeft" | "landscapeRight"}   turns the device (ScreenRotation.h): the interface
 //        follows when the app supports the orientation (a phone app stays upright upside down)
@@ -69,8 +70,8 @@
 // connections; at most 64 are open at once, and a client beyond that gets an error line and is
 // closed. A connection with no request in flight that moves no byte for the idle time-out (30 s by
 // default) is closed, so a client that holds connections open cannot lock others out. The socket
-// file is removed when the server stops and when the process ends, by exit or by a fatal signal
-// (not by SIGKILL: the next start replaces it).
+// file is removed when the server stops and when the process ends, by exit, quick_exit or a fatal
+// signal (not by SIGKILL: the next start replaces it).
 #pragma once
 
 #include <atomic>

@@ -5,8 +5,13 @@
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
+
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
 
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSError.h"
@@ -251,6 +256,22 @@ void terminate() {
     NSNotificationCenter::defaultCenter()->postNotificationName(UIApplicationWillTerminateNotification, app);
 }
 
+// The process's end, once the app's own end work is done (its delegates told, the control socket
+// closed). Workers may still be at work then: an upload hashing its package or sending it on the
+// URL-session thread, a dispatch worker drawing or packaging. What exit() would run meanwhile (the
+// C library's exit handlers and the images' destructors: the crypto library frees its locks, the
+// font and text libraries their caches) would pull that from under them, so the process ends
+// without them: the standard streams flushed, the handlers registered with at_quick_exit run (the
+// control socket's file among them), then quick_exit. The sanitizer build's leak check, which runs
+// among the exit handlers, runs here first, with every thread as it stands (as at exit).
+[[noreturn]] void endProcess(int status) {
+    std::fflush(nullptr);
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+    std::quick_exit(status);
+}
+
 }  // namespace
 
 std::vector<std::string> insertLibraries(const char* list) {
@@ -332,8 +353,8 @@ int UIApplicationMain(int argc, char** argv, NSString* principalClassName, NSStr
     } catch (const objc::Exception& e) {
         NSLog("*** Terminating app due to uncaught exception '%s', reason: '%s'", e.name, e.reason);
         state().control.stop();
-        return 1;
+        endProcess(1);
     }
     state().control.stop();
-    return 0;
+    endProcess(0);
 }

@@ -30,9 +30,14 @@
 //     notifications. Layout and display run, then every 50 ms on the main run loop.
 //  9. The main run loop runs until SIGTERM or SIGINT (through a self-pipe), the control socket's
 //     "terminate", or host::terminateApplication(). Then applicationWillTerminate: and
-//     UIApplicationWillTerminateNotification; the return value is 0.
+//     UIApplicationWillTerminateNotification, and the control socket closes.
+// 10. The process ends with status 0, and UIApplicationMain does not return (as on a device). Threads
+//     may still be at work then (an upload, a transfer, a dispatch worker), so it ends without the
+//     exit handlers and the images' destructors, which would free what those threads use: the
+//     standard streams are flushed, the handlers registered with at_quick_exit run, then quick_exit.
+//     The sanitizer build runs its leak check first.
 // An exception that escapes the launch or the run loop is logged as the platform logs an uncaught
-// exception, and UIApplicationMain returns 1.
+// exception, and the process ends the same way with status 1.
 #pragma once
 
 #include <string>

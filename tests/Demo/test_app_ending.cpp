@@ -63,6 +63,31 @@ TEST_P(AppEndings, FailTheTestWithTheAppsOutput) {
 
 INSTANTIATE_TEST_SUITE_P(Table, AppEndings, ::testing::ValuesIn(kEndingCases), test_support::NameFromWhat());
 
+// An app ends without the exit handlers (UIApplicationMain, quick_exit), among which the sanitizer
+// build's leak check ran: the app runs it itself as it ends, so a block the app lost is still
+// reported, and the app's status says so. (Its report goes to a folder of the test's own: a report
+// in the run's folder would fail the sanitized run.)
+TEST(AppLeakCheck, RunsAsTheAppEnds) {
+#if !defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the leak check is the sanitizer build's";
+#else
+    Services services;
+    Scratch reports;
+    const char* given = std::getenv("ASAN_OPTIONS");
+    std::string options = std::string(given ? given : "") + ":detect_leaks=1:log_path=" + (reports / "asan");
+    DemoApp app(services, {{"DYLD_INSERT_LIBRARIES", std::string(VANTORA_LIBRARY_PATH) + ":" + EXIT_FAULT_LIBRARY_PATH},
+                           {"VANTORA_TEST_EXIT_FAULT", "leak"},
+                           {"ASAN_OPTIONS", options}});
+    ASSERT_TRUE(services.messages->waitForSession(kSessionTimeout).has_value()) << readFile(app.log);
+    test_support::ProcessEnding ending = app.process->stop(std::chrono::seconds(60));
+    EXPECT_EQ(ending.describe(), "exited with status 1") << readFile(app.log);
+    std::string report;
+    for (const auto& entry : fs::directory_iterator(reports.path)) report += readFile(entry.path());
+    EXPECT_NE(report.find("LeakSanitizer: detected memory leaks"), std::string::npos) << report << readFile(app.log);
+    EXPECT_NE(report.find("loseABlock"), std::string::npos) << report;
+#endif
+}
+
 
 // The runner ends the app it started: an app that crashes on its way out fails the run, after the
 // reply, with the app's last lines.

@@ -2,6 +2,10 @@
 // with the capture library inserted, screens opened, tabs selected, bars tapped, the device turned,
 // the window scene resized and swipes made through the control socket (and the runner), each state
 // captured; the app then ends cleanly (DemoApp fails the test otherwise).
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -618,27 +622,43 @@ bool waitForAHeldSwipe(const std::string& socket, const std::function<bool()>& g
 // A test's name for a signal ("TERM").
 std::string signalName(const ::testing::TestParamInfo<int>& info) { return sigabbrev_np(info.param); }
 
-class CatalogueStopSignal : public Catalogue, public ::testing::WithParamInterface<int> {};
+// How the app is asked to end: a signal, or the control socket's "terminate" (`signal` 0).
+struct EndRequest {
+    const char* what;
+    int signal;
+};
 
-// The app ends at once on a stop signal while a swipe holds its finger down for 10 s (the finger
-// lifts), and cleanly: status 0 (DemoApp fails the test otherwise).
-TEST_P(CatalogueStopSignal, EndsTheAppAtOnceDuringAHeldSwipe) {
+const EndRequest kEndRequests[] = {{"SIGTERM", SIGTERM}, {"SIGINT", SIGINT}, {"terminate", 0}};
+
+class CatalogueAskedToEnd : public Catalogue, public ::testing::WithParamInterface<EndRequest> {};
+
+// The app ends at once when it is asked to while a swipe holds its finger down for 10 s (the finger
+// lifts), and cleanly: status 0 (DemoApp fails the test otherwise). "terminate" is answered, from
+// a connection of its own, as it is when no finger is down.
+TEST_P(CatalogueAskedToEnd, EndsAtOnceDuringAHeldSwipe) {
     launch();
     if (HasFatalFailure()) return;
     open("Plain Table");
     std::thread swipe([&] { ask({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "up"}, {"hold", 10}}); });
     bool held = waitForAHeldSwipe(app->socket, [&] { return app->running(); });
-    auto signalled = SteadyClock::now();
-    if (held) ::kill(app->pid, GetParam());
+    auto asked = SteadyClock::now();
+    json answer;
+    if (held) {
+        if (GetParam().signal) ::kill(app->pid, GetParam().signal);
+        else answer = ask({{"cmd", "terminate"}});
+    }
     test_support::ProcessEnding ending = app->process->wait(std::chrono::seconds(30));
-    double took = secondsSince(signalled);
+    double took = secondsSince(asked);
     swipe.join();
     ASSERT_TRUE(held) << readFile(app->log);
+    if (!GetParam().signal) {
+        EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    }
     EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app->log);
     EXPECT_LT(took, 2.5);
 }
 
-INSTANTIATE_TEST_SUITE_P(Signals, CatalogueStopSignal, ::testing::Values(SIGTERM, SIGINT), signalName);
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueAskedToEnd, ::testing::ValuesIn(kEndRequests), test_support::NameFromWhat());
 
 class CatalogueRunnerStop : public ::testing::TestWithParam<int> {};
 
@@ -664,6 +684,168 @@ TEST_P(CatalogueRunnerStop, EndsTheRunAtOnceDuringAHeldSwipe) {
     pid_t app = std::atoi(log.c_str() + at + 5);
     ASSERT_GT(app, 0);
     EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
+}
+
+
+// ----- The app asked to end during a capture ------------------------------------------------------
+
+// Where a capture stands when the app is asked to end (SIGTERM), and how the test brings it there.
+enum class CapturePoint {
+    // The command queued, the signal a delay (ms) after: the capture, its upload and its reply run
+    // meanwhile, as far as they get.
+    AfterTheCommand,
+    // The upload waits for the render information, which the rendering service holds.
+    UploadWaitingForTheService,
+    // The render information held until the app's own end work is done (its control socket closed),
+    // then answered a delay (µs) later: the upload's worker reads and hashes the package while the
+    // process ends.
+    UploadGoingOnAsTheAppEnds,
+    // The reply in: what the upload leaves behind runs on.
+    AfterTheReply,
+};
+
+struct CaptureEndCase {
+    const char* what;
+    const char* command;
+    const char* payload;
+    CapturePoint point;
+    std::vector<int> delays;  // one launch each
+    bool twice = false;       // a second signal (SIGINT) right after the first
+};
+
+const char* const kResize = R"({"stitchMode": "RESIZE"})";
+const char* const kScroll = R"({"stitchMode": "SCROLL"})";
+const char* const kOneDevice = R"J({"deviceList": [{"model": "iPhone14,6", "portrait": {"env": {"displaySize":
+    {"width": 375, "height": 667}, "deviceInfo": "iPhone SE (3rd generation)"}, "statusBarHeight": 20,
+    "safeAreaInsets": {"top": 20, "left": 0, "bottom": 0, "right": 0}}}]})J";
+
+const CaptureEndCase kCaptureEnds[] = {
+    {"a capture, its upload going on as the app ends", "TAKE_SNAPSHOT", kResize, CapturePoint::UploadGoingOnAsTheAppEnds,
+     {0, 0, 0, 250, 500, 1000, 2000, 5000}},
+    {"a capture, its upload waiting for the service", "TAKE_SNAPSHOT", kResize, CapturePoint::UploadWaitingForTheService, {0}},
+    {"a capture, in its first 200 ms", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheCommand, {0, 25, 50, 75, 100, 125, 150, 175, 200}},
+    {"a capture, 225 to 400 ms in", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheCommand, {225, 250, 275, 300, 325, 350, 375, 400}},
+    {"a capture, after its reply", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheReply, {0}},
+    {"a capture, by two signals in a row", "TAKE_SNAPSHOT", kResize, CapturePoint::AfterTheCommand, {0, 50, 100, 200}, true},
+    {"a scrolled capture", "TAKE_SNAPSHOT", kScroll, CapturePoint::AfterTheCommand, {0, 50, 100, 200, 300, 400}},
+    {"a scrolled capture, its upload going on as the app ends", "TAKE_SNAPSHOT", kScroll, CapturePoint::UploadGoingOnAsTheAppEnds,
+     {0, 500, 1000}},
+    {"a per-device screenshot", "TAKE_SCREENSHOT", kOneDevice, CapturePoint::AfterTheCommand, {0, 50, 100, 200, 300, 400}},
+    {"a per-device screenshot, its upload going on as the app ends", "TAKE_SCREENSHOT", kOneDevice,
+     CapturePoint::UploadGoingOnAsTheAppEnds, {0, 500, 1000}},
+};
+
+// A connection to the app's control socket, held open: it closes when the app's end work is done.
+class HeldControlConnection {
+public:
+    explicit HeldControlConnection(const std::string& path) : fd_(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0)) {
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
+        connected_ = ::connect(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
+    }
+    ~HeldControlConnection() { ::close(fd_); }
+    bool connected() const { return connected_; }
+    // Waits (at most `limit`) until the app closes the connection; whether it did.
+    bool waitForItsEnd(std::chrono::milliseconds limit) {
+        pollfd p{fd_, POLLIN, 0};
+        return ::poll(&p, 1, static_cast<int>(limit.count())) > 0;
+    }
+
+private:
+    int fd_;
+    bool connected_ = false;
+};
+
+class CatalogueAskedToEndDuringACapture : public ::testing::TestWithParam<CaptureEndCase> {};
+
+// The catalogue app with the library, asked to end (SIGTERM) at the case's points of a capture,
+// each in a launch of its own, ends by its status 0 every time: no thread still at work (the
+// upload's hashing and transfer, the capture's workers) meets what the process's end frees.
+TEST_P(CatalogueAskedToEndDuringACapture, EndsByItsStatus) {
+    const CaptureEndCase& c = GetParam();
+    for (int delay : c.delays) {
+        SCOPED_TRACE("delay " + std::to_string(delay));
+        Services services;
+        bool holding = c.point == CapturePoint::UploadWaitingForTheService || c.point == CapturePoint::UploadGoingOnAsTheAppEnds;
+        services.rendering->holdRenderInfo(holding);
+        DemoApp app(services, {}, kCatalogue);
+        std::optional<std::string> session = services.messages->waitForSession(kSessionTimeout);
+        ASSERT_TRUE(session.has_value()) << readFile(app.log);
+        json opened = app.request({{"cmd", "tap"}, {"label", "Plain Table"}});
+        ASSERT_TRUE(opened.value("ok", false)) << opened.dump() << readFile(app.log);
+        svc::CommandOutcome queued = services.messages->enqueueCommand(*session, c.command, c.payload);
+        ASSERT_FALSE(queued.commandID.empty()) << queued.message;
+        std::unique_ptr<HeldControlConnection> held;
+        switch (c.point) {
+            case CapturePoint::AfterTheCommand:
+                std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+                break;
+            case CapturePoint::UploadWaitingForTheService:
+            case CapturePoint::UploadGoingOnAsTheAppEnds: {
+                auto until = SteadyClock::now() + kReplyTimeout;
+                while (services.rendering->renderInfoHeld() == 0 && app.running() && SteadyClock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                ASSERT_GT(services.rendering->renderInfoHeld(), 0u) << readFile(app.log);
+                held = std::make_unique<HeldControlConnection>(app.socket);
+                ASSERT_TRUE(held->connected()) << readFile(app.log);
+                break;
+            }
+            case CapturePoint::AfterTheReply: {
+                svc::CommandOutcome replied =
+                    services.messages->waitForReply(queued.commandID, std::chrono::duration_cast<std::chrono::milliseconds>(kReplyTimeout));
+                ASSERT_EQ(replied.status, svc::CommandOutcome::Status::Replied) << replied.message << readFile(app.log);
+                break;
+            }
+        }
+        ASSERT_EQ(::kill(app.pid, SIGTERM), 0);
+        if (c.twice) ::kill(app.pid, SIGINT);
+        if (c.point == CapturePoint::UploadGoingOnAsTheAppEnds) {
+            EXPECT_TRUE(held->waitForItsEnd(std::chrono::seconds(30))) << readFile(app.log);
+            std::this_thread::sleep_for(std::chrono::microseconds(delay));
+        }
+        services.rendering->holdRenderInfo(false);
+        test_support::ProcessEnding ending = app.process->wait(std::chrono::seconds(30));
+        EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app.log);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueAskedToEndDuringACapture, ::testing::ValuesIn(kCaptureEnds), test_support::NameFromWhat());
+
+// The runner stopped while it waits for the reply of a capture, a scrolled capture or a per-device
+// screenshot (the capture, its upload or the reply under way), a run at each of a few moments: the
+// run ends, stopped (status 130) or done first (status 0), and the app, asked to end, neither
+// crashed nor failed (on a busy machine it may still be at its capture when the stop's bound is
+// over, and be killed, which the run says).
+TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
+    const std::vector<std::string> commands[] = {
+        {"--stitch", "RESIZE"},
+        {"--stitch", "SCROLL"},
+        {"--command", std::string(R"({"name": "TAKE_SCREENSHOT", "payload": )") + kOneDevice + "}"},
+    };
+    for (const std::vector<std::string>& command : commands)
+        for (int delay : {0, 100, 250}) {
+            SCOPED_TRACE(command.back() + ", " + std::to_string(delay) + " ms");
+            Scratch scratch;
+            std::string run = scratch / "run";
+            std::vector<std::string> argv{RUNNER_PATH, "--app",  KZT_APP_BUNDLE_PATH, "--library",   VANTORA_LIBRARY_PATH,
+                                          "--work",    run,      "--open-label",      "Plain Table", "--timeout", "90"};
+            argv.insert(argv.end(), command.begin(), command.end());
+            test_support::ChildProcess runner(argv, test_support::environmentWith({}), scratch / "runner.log");
+            auto until = SteadyClock::now() + std::chrono::seconds(60);
+            while (runner.running() && SteadyClock::now() < until &&
+                   readFile(runner.logPath()).find("waiting for the reply to TAKE_") == std::string::npos)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+            ::kill(runner.pid(), GetParam());
+            test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+            std::string log = readFile(runner.logPath());
+            EXPECT_TRUE(ending.describe() == "exited with status 130" || ending.describe() == "exited with status 0")
+                << ending.describe() << "\n" << log;
+            for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
+                                    "vantora-runner: the app had"})
+                EXPECT_EQ(log.find(bad), std::string::npos) << log << readFile(run + "/app.log");
+        }
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);

@@ -2,8 +2,11 @@
 // (it opens its session with the message service, then waits until the test lets it end), a control
 // socket served by the test that counts the requests it gets and answers each as it is told, and a
 // gateway that answers 502 to everything. Every run is bounded by `timeout`.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <pty.h>
+#include <sys/ioctl.h>
 #include <signal.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -398,12 +401,18 @@ namespace {
 
 // An app that writes FAKE_APP_LOG to its log, opens its session, takes the first command from its
 // channel and answers it with the payload FAKE_APP_REPLY holds (JSON text), then runs until the
-// runner ends it (ending cleanly).
+// runner ends it: cleanly, or killed by SIGSEGV at SIGTERM with FAKE_APP_AT_TERM=crash, or not at
+// all with FAKE_APP_AT_TERM=ignore.
 std::string writeReplyingApp(const fs::path& dir) {
     fs::path app = dir / "replying-app";
     std::ofstream(app) << "#!" << appPython() << R"(
 import json, os, signal, sys, time, urllib.request, uuid
-signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+def at_term(*_):
+    if os.environ.get('FAKE_APP_AT_TERM') == 'crash':
+        signal.signal(signal.SIGSEGV, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGSEGV)
+    sys.exit(0)
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
 if 'FAKE_APP_LOG' in os.environ:
     # Its log first, as the host and the library write theirs before the session is opened.
     sys.stderr.write(os.environ['FAKE_APP_LOG'])
@@ -1180,13 +1189,18 @@ void expectTheRunStopsAtOnce(test_support::ChildProcess& runner, int stopSignal)
 // An app that serves its control socket itself and answers no request within the test (it reads
 // each and holds its answer, as a held gesture does), opens its session (not with
 // FAKE_APP_NO_SESSION) and never takes the command; it writes its process number into the file
-// FAKE_APP_READY names once it serves. It ends at once on SIGTERM, or ignores it with
-// FAKE_APP_KEEPS_ON.
+// FAKE_APP_READY names once it serves. It ends at once on SIGTERM (killed by SIGSEGV then with
+// FAKE_APP_AT_TERM=crash), or ignores it with FAKE_APP_AT_TERM=ignore.
 std::string writeUnansweringApp(const fs::path& dir) {
     fs::path app = dir / "unanswering-app";
     std::ofstream(app) << "#!" << appPython() << R"(
 import os, signal, socket, threading, time, urllib.request
-signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_KEEPS_ON') else lambda *_: os._exit(0))
+def at_term(*_):
+    if os.environ.get('FAKE_APP_AT_TERM') == 'crash':
+        signal.signal(signal.SIGSEGV, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGSEGV)
+    os._exit(0)
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
 listener = socket.socket(socket.AF_UNIX)
 listener.bind(os.environ['VANTORA_UITEST_SOCKET'])
 listener.listen(8)
@@ -1233,10 +1247,10 @@ const UnansweringCase kUnanswering[] = {
      "no answer within 5 s while tapping at 10,10: the app's control socket at @SOCKET@ took the request and did not answer", SIGTERM},
     {"frozen in the command", {}, "waiting for the reply to TAKE_SNAPSHOT", true,
      "no answer within 5 s while waiting for the reply to TAKE_SNAPSHOT", SIGHUP},
-    {"deaf to SIGTERM in a step", {"--env", "FAKE_APP_KEEPS_ON=1", "--swipe", "up,hold=10@10,10"}, "swiping up,hold=10@10,10", false,
+    {"deaf to SIGTERM in a step", {"--env", "FAKE_APP_AT_TERM=ignore", "--swipe", "up,hold=10@10,10"}, "swiping up,hold=10@10,10", false,
      "no answer within 5 s while swiping up,hold=10@10,10: the app's control socket at @SOCKET@ took the request and did not answer",
      SIGINT},
-    {"deaf to SIGTERM in the command", {"--env", "FAKE_APP_KEEPS_ON=1"}, "waiting for the reply to TAKE_SNAPSHOT", false,
+    {"deaf to SIGTERM in the command", {"--env", "FAKE_APP_AT_TERM=ignore"}, "waiting for the reply to TAKE_SNAPSHOT", false,
      "no answer within 5 s while waiting for the reply to TAKE_SNAPSHOT", SIGTERM},
 };
 
@@ -1295,6 +1309,97 @@ TEST_P(RunnerUnansweringApp, EndsAtAStopSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerUnansweringApp, ::testing::ValuesIn(kUnanswering), test_support::NameFromWhat());
+
+// ----- What the run says of the app's end ----------------------------------------------------------
+
+// How the app takes SIGTERM, and when the runner asks it to end: after the reply, or at a stop
+// signal the runner gets while the app holds the command unanswered.
+struct AppEndingCase {
+    const char* what;
+    const char* atTerm;  // FAKE_APP_AT_TERM
+    int stopSignal;      // 0: none, the app replies
+    std::string ending;  // how the runner ended
+    std::string said;    // the run's line about the app's end
+};
+
+const AppEndingCase kAppEndings[] = {
+    {"one that does not end after the run", "ignore", 0, "exited with status 1",
+     "vantora-runner: the app did not end within 10 s of being asked to end after the run, and was killed"},
+    {"one that crashes after the run", "crash", 0, "exited with status 1",
+     "vantora-runner: the app was ended by signal 11 (Segmentation fault) when it was asked to end after the run"},
+    {"one that does not end at a stop signal", "ignore", SIGINT, "exited with status 130",
+     "vantora-runner: stopped\nvantora-runner: the app did not end within 750 ms of the stop signal, and was killed"},
+    {"one that crashes at a stop signal", "crash", SIGTERM, "exited with status 130",
+     "vantora-runner: stopped\nvantora-runner: the app was ended by signal 11 (Segmentation fault) when it was asked to end after "
+     "the stop signal"},
+};
+
+class RunnerSaysHowTheAppEnded : public ::testing::TestWithParam<AppEndingCase> {};
+
+// Every line about the app's end says what happened: asked to end after the run or after a stop
+// signal, and ended by a signal or killed.
+TEST_P(RunnerSaysHowTheAppEnded, AsItHappened) {
+    const AppEndingCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    std::vector<std::string> argv{RUNNER_PATH, "--library", "/dev/null", "--work", work.path, "--env",
+                                  std::string("FAKE_APP_AT_TERM=") + c.atTerm, "--timeout", "60"};
+    if (c.stopSignal) {
+        argv.insert(argv.end(), {"--app", writeUnansweringApp(work.path), "--env", "FAKE_APP_READY=" + work / "ready"});
+    } else {
+        argv.insert(argv.end(), {"--app", writeReplyingApp(work.path), "--env", R"(FAKE_APP_REPLY={"result": "success"})", "--command",
+                                 R"({"name": "PRE_TAKE_SCREENSHOT"})"});
+    }
+    test_support::ChildProcess runner(argv, test_support::environmentWith({}), work / "runner.log");
+    if (c.stopSignal) {
+        ASSERT_TRUE(waitForText(runner.logPath(), "vantora-runner: waiting for the reply to TAKE_SNAPSHOT", runner)) << readFile(runner.logPath());
+        ASSERT_EQ(::kill(runner.pid(), c.stopSignal), 0);
+    }
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(60));
+    std::string log = readFile(runner.logPath());
+    EXPECT_EQ(ending.describe(), c.ending) << log;
+    size_t at = log.find(c.said);
+    ASSERT_NE(at, std::string::npos) << c.said << "\n" << log;
+    EXPECT_TRUE(log.compare(at + c.said.size(), 2, "\n") == 0 || log.compare(at + c.said.size(), 18, "; its last lines:\n") == 0)
+        << "the line goes on: " << log.substr(at);
+    if (!c.stopSignal) {
+        EXPECT_EQ(log.find("stop signal"), std::string::npos) << log;  // none was given
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerSaysHowTheAppEnded, ::testing::ValuesIn(kAppEndings), test_support::NameFromWhat());
+
+// Many runs at once whose app never opens a session, each with a time-out of 1 s: the wait polls
+// the runner's own service, which answers every poll at once, so each run ends with the plain
+// time-out, naming no service (a poll begun as the wait ran out and cut before its connection was
+// taken, or while its answer came, blamed the service).
+TEST(RunnerTimeOut, NamesNoServiceThatAnsweredEveryPoll) {
+    constexpr int kRuns = 80, kAtOnce = 8;
+    const std::string plain = "vantora-runner: no answer within 1 s while waiting for the app's session\n";
+    // One app for every run, written before any starts: a file open for writing while another
+    // thread starts a process would be held open in it, and not be run (ETXTBSY).
+    test_support::ScratchDir apps("vantora-runner-test");
+    const std::string app = writeUnansweringApp(apps.path);
+    std::mutex m;
+    std::vector<std::string> wrong;
+    std::vector<std::thread> lanes;
+    for (int lane = 0; lane < kAtOnce; ++lane)
+        lanes.emplace_back([&] {
+            for (int i = 0; i < kRuns / kAtOnce; ++i) {
+                test_support::ScratchDir work("vantora-runner-test");
+                RunResult r = runRunner("--app " + shellQuote(app) + " --library /dev/null --work " +
+                                        shellQuote(work.path) + " --env FAKE_APP_NO_SESSION=1 --env FAKE_APP_READY=" +
+                                        shellQuote(work / "ready") + " --quiet --timeout 1");
+                // (A line on how the app ended may follow: one whose interpreter had not started
+                // by then is ended by the signal.)
+                if (r.status != 1 || r.out.substr(0, r.out.find('\n') + 1) != plain) {
+                    std::lock_guard lock(m);
+                    wrong.push_back("status " + std::to_string(r.status) + ": " + r.out);
+                }
+            }
+        });
+    for (std::thread& t : lanes) t.join();
+    EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRuns << " runs said more than the time-out, the first:\n" << (wrong.empty() ? "" : wrong[0]);
+}
 
 // A control socket that takes nothing: its queue full, so that it never takes the connection, or
 // one that takes the connection and never reads (a request longer than what the socket holds).
@@ -1419,6 +1524,187 @@ TEST_P(RunnerStuckControlSocket, EndsAtAStopSignal) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerStuckControlSocket, ::testing::ValuesIn(kStuckSockets), test_support::NameFromWhat());
+
+// ----- Where the runner's output goes -------------------------------------------------------------
+
+// The runner with its standard output and error both on one stream the test holds: a pipe, or a
+// terminal (the other side of a pseudo-terminal, which it then has as its controlling terminal).
+// The test reads what comes (readToTheEnd), or never reads it; a pipe's reading end may be closed
+// before the runner writes.
+class RunnerOnAStream {
+public:
+    enum Kind { Pipe, ClosedPipe, Terminal };
+    RunnerOnAStream(Kind kind, const std::vector<std::string>& arguments) {
+        std::vector<std::string> argv{RUNNER_PATH};
+        argv.insert(argv.end(), arguments.begin(), arguments.end());
+        std::vector<char*> args;
+        for (std::string& a : argv) args.push_back(a.data());
+        args.push_back(nullptr);
+        if (kind == Terminal) {
+            pid_ = ::forkpty(&fd_, nullptr, nullptr, nullptr);
+            if (pid_ == 0) {
+                ::execv(args[0], args.data());
+                ::_exit(127);
+            }
+            return;
+        }
+        int ends[2];
+        EXPECT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+        int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        pid_ = ::fork();
+        if (pid_ == 0) {
+            ::dup2(null, 0);
+            ::dup2(ends[1], 1);
+            ::dup2(ends[1], 2);
+            ::execv(args[0], args.data());
+            ::_exit(127);
+        }
+        ::close(null);
+        ::close(ends[1]);
+        fd_ = ends[0];
+        if (kind == ClosedPipe) {
+            ::close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~RunnerOnAStream() {
+        if (!ended_ && pid_ > 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        if (fd_ >= 0) ::close(fd_);
+    }
+    pid_t pid() const { return pid_; }
+    // Bytes written and not read yet.
+    int unread() const {
+        int n = 0;
+        if (fd_ >= 0) ::ioctl(fd_, FIONREAD, &n);
+        return n;
+    }
+    // Reads what the runner writes until it ends (at most `limit`, then it is killed): all it wrote.
+    std::string readToTheEnd(std::chrono::seconds limit) {
+        std::string all;
+        auto until = SteadyClock::now() + limit;
+        while (SteadyClock::now() < until) {
+            pollfd p{fd_, POLLIN, 0};
+            if (::poll(&p, 1, 100) <= 0) {
+                if (gone()) break;
+                continue;
+            }
+            char buf[65536];
+            ssize_t n = ::read(fd_, buf, sizeof buf);
+            if (n <= 0) break;  // the end of a pipe, or EIO once a terminal's other side is closed
+            all.append(buf, static_cast<size_t>(n));
+        }
+        return all;
+    }
+    // How the runner ended, waiting at most `limit` (killed after it).
+    test_support::ProcessEnding wait(std::chrono::milliseconds limit) {
+        auto until = SteadyClock::now() + limit;
+        while (SteadyClock::now() < until && !gone()) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        if (!gone()) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+            ended_ = true;
+            return {test_support::ProcessEnding::How::Hung, 0};
+        }
+        return ending_;
+    }
+
+private:
+    bool gone() {
+        if (ended_) return true;
+        int status = 0;
+        if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+        ended_ = true;
+        ending_ = WIFEXITED(status) ? test_support::ProcessEnding{test_support::ProcessEnding::How::Exited, WEXITSTATUS(status)}
+                                    : test_support::ProcessEnding{test_support::ProcessEnding::How::Signalled, WTERMSIG(status)};
+        return true;
+    }
+    pid_t pid_ = -1;
+    int fd_ = -1;
+    bool ended_ = false;
+    test_support::ProcessEnding ending_;
+};
+
+// A text of 100,000 characters to type, which the app's control socket never reads whole, with the
+// progress on a terminal: the progress line and the time-out's message show the text's start and
+// its length, and the run writes a few kilobytes in all (the whole text, redrawn as the wait went
+// on, made megabytes).
+TEST(RunnerLongValues, AreShownCutOnATerminal) {
+    test_support::ScratchDir work("vantora-runner-test");
+    StuckControlSocket socket(work / "ui.sock", StuckControlSocket::NeverReads);
+    RunnerOnAStream runner(RunnerOnAStream::Terminal, {"--app", writeFakeApp(work.path), "--library", "/dev/null", "--work", work.path,
+                                                       "--env", "FAKE_APP_END=" + work / "end", "--timeout", "3", "--type",
+                                                       "Hello world, " + std::string(100000 - 13, 'x')});
+    std::string written = runner.readToTheEnd(std::chrono::seconds(60));
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(10));
+    std::string tail = written.substr(written.size() - std::min<size_t>(written.size(), 2000));
+    EXPECT_EQ(ending.describe(), "exited with status 1") << tail;
+    const std::string shown = "typing \"Hello world, " + std::string(51, 'x') + "\u2026\" (100000 characters)";
+    EXPECT_NE(written.find("vantora-runner: no answer within 3 s while " + shown + ": the app's control socket at "), std::string::npos)
+        << tail;
+    EXPECT_LT(written.size(), 16u << 10) << tail;
+}
+
+// A reply of 8 MiB printed where nobody reads it: a pipe or a terminal that is not read (a pager that
+// stopped reading), or a pipe whose reading end is closed. A stop signal sent once the runner can
+// write no more ends the run within a second all the same, and the app with it; a closed pipe ends
+// nothing early: the run goes to its end and its status.
+struct UnreadOutputCase {
+    const char* what;
+    RunnerOnAStream::Kind kind;
+    int stopSignal;  // sent once the output holds all it can; 0: none
+    std::string ending;
+};
+
+const UnreadOutputCase kUnreadOutputs[] = {
+    {"an unread pipe at SIGINT", RunnerOnAStream::Pipe, SIGINT, "exited with status 130"},
+    {"an unread pipe at SIGHUP", RunnerOnAStream::Pipe, SIGHUP, "exited with status 130"},
+    {"an unread terminal at SIGTERM", RunnerOnAStream::Terminal, SIGTERM, "exited with status 130"},
+    {"a closed pipe", RunnerOnAStream::ClosedPipe, 0, "exited with status 0"},
+};
+
+class RunnerUnreadOutput : public ::testing::TestWithParam<UnreadOutputCase> {};
+
+TEST_P(RunnerUnreadOutput, NeverHoldsTheRunsEnd) {
+    const UnreadOutputCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    const size_t replySize = 8u << 20;
+    StandInService service({replied(R"({"result": {"note": ")" + std::string(replySize, 'a') + "\"}}")}, work / "ready");
+    RunnerOnAStream runner(c.kind, {"--app", writeSilentApp(work.path), "--library", "/dev/null", "--work", work.path, "--env",
+                                    "FAKE_APP_READY=" + work / "ready", "--server", service.url(), "--api-key", "k", "--timeout", "60",
+                                    "--command", R"({"name": "PRE_TAKE_SCREENSHOT"})"});
+    auto signalled = SteadyClock::now();
+    if (c.stopSignal) {
+        // The reply being printed, and the output as full as it gets (nothing more written for
+        // 300 ms): more than the progress lines before the reply (a terminal holds 4 KiB).
+        auto until = SteadyClock::now() + std::chrono::seconds(60);
+        int held = -1, still = 0;
+        while (SteadyClock::now() < until && still < 15) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            int now = runner.unread();
+            still = service.bytesWritten() >= replySize && now >= 2048 && now == held ? still + 1 : 0;
+            held = now;
+        }
+        ASSERT_EQ(still, 15) << "the runner did not fill its output: " << held << " bytes";
+        signalled = SteadyClock::now();
+        ASSERT_EQ(::kill(runner.pid(), c.stopSignal), 0);
+    }
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(c.stopSignal ? 10 : 60));
+    double took = secondsSince(signalled);
+    EXPECT_EQ(ending.describe(), c.ending);
+    if (c.stopSignal) {
+        EXPECT_LT(took, 2.5);
+    }
+    pid_t app = std::atoi(readFile(work / "ready").c_str());
+    ASSERT_GT(app, 0);
+    auto until = SteadyClock::now() + std::chrono::seconds(5);  // a killed runner's app gets its parent-death signal
+    while (!groupGone(app) && SteadyClock::now() < until) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_TRUE(groupGone(app)) << "the app's process group " << app << " is still there";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerUnreadOutput, ::testing::ValuesIn(kUnreadOutputs), test_support::NameFromWhat());
 
 // ----- The services' name looked up ---------------------------------------------------------------
 

@@ -97,6 +97,57 @@ TEST(RunnerStepTable, EveryRowHasAnAcceptedAndARefusedCase) {
     EXPECT_NE(error.find("no step --fly"), std::string::npos) << error;
 }
 
+// ----- A step's value as shown ---------------------------------------------------------------------
+
+struct ShownCase {
+    std::string what;
+    Step step;
+    std::string line;  // the progress line
+    std::string said;  // the refusal's text, for a value the step does not take ("" for one it takes)
+};
+
+const std::string kLongText = "Hello world, " + std::string(100000 - 13, 'x');
+const std::string kSixtyFour(64, 'y');
+
+// `count` times the text.
+std::string times(int count, const std::string& text) {
+    std::string out;
+    for (int i = 0; i < count; ++i) out += text;
+    return out;
+}
+
+const ShownCase kShownCases[] = {
+    {"a long text typed", {"type", kLongText}, "typing \"Hello world, " + std::string(51, 'x') + "\u2026\" (100000 characters)", ""},
+    {"a text of the most shown whole", {"type", kSixtyFour}, "typing \"" + kSixtyFour + "\"", ""},
+    {"a text of one more", {"type", kSixtyFour + "z"}, "typing \"" + kSixtyFour + "\u2026\" (65 characters)", ""},
+    // Characters, not bytes: 100 of two bytes each.
+    {"a long text of accented letters", {"type", times(100, "\xc3\xa9")},
+     "typing \"" + times(64, "\xc3\xa9") + "\u2026\" (100 characters)", ""},
+    {"a text of a megabyte", {"type", std::string(1 << 20, 'm')},
+     "typing \"" + std::string(64, 'm') + "\u2026\" (" + std::to_string(1 << 20) + " characters)", ""},
+    {"a long label tapped", {"open-label", kLongText}, "tapping Hello world, " + std::string(51, 'x') + "\u2026 (100000 characters)", ""},
+    {"a long swipe refused", {"swipe", kLongText}, "swiping Hello world, " + std::string(51, 'x') + "\u2026 (100000 characters)",
+     "--swipe takes left, right, up, down or an end point X,Y, then ,hold=SECONDS and @START: Hello world, " + std::string(51, 'x') +
+         "\u2026 (100000 characters)"},
+};
+
+class RunnerStepValues : public ::testing::TestWithParam<ShownCase> {};
+
+// A step's value is shown in its progress line and in its refusal cut to its start, with its
+// length, whatever its size; up to 64 characters it is shown whole.
+TEST_P(RunnerStepValues, AreShownCutToTheirStartAndLength) {
+    const ShownCase& c = GetParam();
+    EXPECT_EQ(progressLine(c.step), c.line);
+    std::string error;
+    std::string request = controlRequestFor(c.step, &error);
+    if (!c.said.empty()) {
+        EXPECT_EQ(request, "");
+        EXPECT_EQ(error, c.said);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerStepValues, ::testing::ValuesIn(kShownCases), test_support::NameFromWhat());
+
 // ----- The command line ---------------------------------------------------------------------------
 
 std::optional<int> parse(const std::vector<std::string>& arguments, Options& options, std::string& message) {

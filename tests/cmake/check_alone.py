@@ -91,9 +91,11 @@ def make_checkout(source, root):
 
 
 def run(root, *args, **env):
+    # The checkout's own build folder, whatever BUILD_DIR the tests' run was given (scripts/sanitize
+    # hands its own on).
     result = subprocess.run([sys.executable, os.path.join(root, "scripts", "check-alone"), *args], cwd=root,
                             stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120,
-                            env={**os.environ, "JOBS": "2", **env})
+                            env={**os.environ, "JOBS": "2", "BUILD_DIR": "build", **env})
     return result.returncode, result.stdout
 
 
