@@ -1,12 +1,13 @@
 // Shared pieces of the bar screens' tests: a record of the initialiser that made each bar button
-// item (as the capture library keeps one), readable descriptions of bar and tab items, and frames in
-// window coordinates.
+// item (as the capture library keeps one), readable descriptions of bar and tab items, frames in
+// window coordinates, and requests of the control socket as a user's driver sends them.
 #pragma once
 
 #include <map>
 #include <memory>
 #include <string>
 
+#include "Host/ControlServer.h"
 #include "support/CatalogueScreens.h"
 #include "UIKit/UIBarItem.h"
 #include "UIKit/UITabBarItem.h"
@@ -106,6 +107,10 @@ inline std::string describeTab(UITabBarItem* item) {
 }
 
 inline std::string describeTab(const Ref<UITabBarItem>& item) { return describeTab(item.get()); }
+
+// One request of the control socket, answered as the socket answers it; whether an answer is a success.
+inline std::string ask(const std::string& line) { return host::handleControlRequest(line); }
+inline bool ok(const std::string& answer) { return answer.find("\"ok\":true") != std::string::npos; }
 
 inline CGRect windowFrame(UIView* v) { return v->convertRectToView(v->bounds(), nullptr); }
 

@@ -29,11 +29,6 @@ using namespace bar_screens_test;
 
 namespace {
 
-// One request of the control socket, answered as the socket answers it.
-std::string ask(const std::string& line) { return host::handleControlRequest(line); }
-bool ok(const std::string& answer) {
-    return answer.find("\"ok\":true") != std::string::npos || answer.find("\"ok\": true") != std::string::npos;
-}
 std::string quoted(const std::string& s) {
     std::string out = "\"";
     for (char c : s) {

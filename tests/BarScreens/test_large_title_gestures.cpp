@@ -28,9 +28,6 @@ using namespace bar_screens_test;
 
 namespace {
 
-std::string ask(const std::string& line) { return host::handleControlRequest(line); }
-bool ok(const std::string& answer) { return answer.find("\"ok\":true") != std::string::npos; }
-
 std::string turnRequest(const char* orientation) {
     return std::string(R"({"cmd": "orientation", "orientation": ")") + orientation + "\"}";
 }

@@ -24,9 +24,6 @@ using namespace bar_screens_test;
 
 namespace {
 
-std::string ask(const std::string& line) { return host::handleControlRequest(line); }
-bool ok(const std::string& answer) { return answer.find("\"ok\":true") != std::string::npos; }
-
 // The largest shown scroll view under `root` (a web view's own scroll view included).
 UIScrollView* largestList(UIView* root) {
     UIScrollView* best = nullptr;
