@@ -89,6 +89,18 @@ std::string appPython() {
     return python;
 }
 
+// How a stand-in app takes SIGTERM (FAKE_APP_AT_TERM): it ends by the Python statement `end`, or is
+// killed by SIGSEGV with "crash", or goes on with "ignore". Python lines, after `import os, signal`.
+std::string atTermPython(const char* end) {
+    return std::string(R"(
+def at_term(*_):
+    if os.environ.get('FAKE_APP_AT_TERM') == 'crash':
+        signal.signal(signal.SIGSEGV, signal.SIG_DFL)
+        os.kill(os.getpid(), signal.SIGSEGV)
+    )") + end + R"(
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term))";
+}
+
 // An app that opens its session with the services it is given, then waits (two minutes at most)
 // until the file FAKE_APP_END names exists, and ends.
 std::string writeFakeApp(const fs::path& dir) {
@@ -406,13 +418,7 @@ namespace {
 std::string writeReplyingApp(const fs::path& dir) {
     fs::path app = dir / "replying-app";
     std::ofstream(app) << "#!" << appPython() << R"(
-import json, os, signal, sys, time, urllib.request, uuid
-def at_term(*_):
-    if os.environ.get('FAKE_APP_AT_TERM') == 'crash':
-        signal.signal(signal.SIGSEGV, signal.SIG_DFL)
-        os.kill(os.getpid(), signal.SIGSEGV)
-    sys.exit(0)
-signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
+import json, os, signal, sys, time, urllib.request, uuid)" << atTermPython("sys.exit(0)") << R"(
 if 'FAKE_APP_LOG' in os.environ:
     # Its log first, as the host and the library write theirs before the session is opened.
     sys.stderr.write(os.environ['FAKE_APP_LOG'])
@@ -1194,13 +1200,7 @@ void expectTheRunStopsAtOnce(test_support::ChildProcess& runner, int stopSignal)
 std::string writeUnansweringApp(const fs::path& dir) {
     fs::path app = dir / "unanswering-app";
     std::ofstream(app) << "#!" << appPython() << R"(
-import os, signal, socket, threading, time, urllib.request
-def at_term(*_):
-    if os.environ.get('FAKE_APP_AT_TERM') == 'crash':
-        signal.signal(signal.SIGSEGV, signal.SIG_DFL)
-        os.kill(os.getpid(), signal.SIGSEGV)
-    os._exit(0)
-signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
+import os, signal, socket, threading, time, urllib.request)" << atTermPython("os._exit(0)") << R"(
 listener = socket.socket(socket.AF_UNIX)
 listener.bind(os.environ['VANTORA_UITEST_SOCKET'])
 listener.listen(8)
