@@ -7,12 +7,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
+#include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -214,6 +219,124 @@ Ref<NSDate> dateOf(const timespec& t) {
 }
 
 }  // namespace
+
+// Files being written (foundation::PendingFile) ----------------------------------------------------
+
+namespace {
+
+// The hidden files being written now, which the process's end removes. Their creation and the end's
+// removal take the same lock, so no hidden file is made once the end has cleared the list.
+struct PendingFiles {
+    std::mutex lock;
+    std::set<std::string> paths;
+    bool ending = false;
+    pid_t owner = 0;  // the process that listed them: a forked child's end leaves its parent's files
+};
+PendingFiles& pendingFiles() {
+    static auto* files = new PendingFiles();  // lives as long as the process: the end reads it
+    return *files;
+}
+
+void removePendingFilesAtEnd() {
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> guard(p.lock);
+    if (p.owner != getpid()) return;
+    p.ending = true;
+    for (const std::string& path : p.paths) ::unlink(path.c_str());
+    p.paths.clear();
+}
+
+void removePendingFilesAtEndOnce() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        pendingFiles().owner = getpid();
+        std::atexit(removePendingFilesAtEnd);
+        std::at_quick_exit(removePendingFilesAtEnd);
+    });
+}
+
+std::atomic<unsigned> pendingCounter{0};
+
+}  // namespace
+
+foundation::PendingFile::PendingFile(std::string destination) : destination_(std::move(destination)) {
+    if (destination_.empty()) {
+        error_ = ENOENT;
+        return;
+    }
+    removePendingFilesAtEndOnce();
+    std::string dir = NSStr(destination_)->stringByDeletingLastPathComponent()->utf8();
+    if (dir.empty()) dir = ".";
+    std::string name = NSStr(destination_)->lastPathComponent()->utf8();
+    // Keep the permissions of a file being replaced.
+    struct stat old {};
+    bool replacing = ::stat(destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    PendingFiles& p = pendingFiles();
+    error_ = EEXIST;
+    for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
+        std::random_device rd;
+        char suffix[64];
+        std::snprintf(suffix, sizeof suffix, ".%d.%u.%08x", static_cast<int>(getpid()), pendingCounter.fetch_add(1),
+                      rd());
+        std::string candidate = dir + "/." + name + suffix + ".tmp";
+        std::lock_guard<std::mutex> guard(p.lock);
+        if (p.ending) {
+            error_ = ECANCELED;
+            return;
+        }
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd_ >= 0) {
+            path_ = candidate;
+            p.paths.insert(path_);
+            listed_ = true;
+            error_ = 0;
+        } else if (errno != EEXIST) {
+            error_ = errno;
+            return;
+        }
+    }
+    if (fd_ >= 0 && replacing) fchmod(fd_, old.st_mode & 07777);
+}
+
+foundation::PendingFile::~PendingFile() { abandon(); }
+
+void foundation::PendingFile::unlist() {
+    if (!listed_) return;
+    PendingFiles& p = pendingFiles();
+    std::lock_guard<std::mutex> guard(p.lock);
+    p.paths.erase(path_);
+    listed_ = false;
+}
+
+int foundation::PendingFile::closeFile() {
+    if (fd_ < 0) return 0;
+    int e = ::close(fd_) == 0 ? 0 : errno;
+    fd_ = -1;
+    return e;
+}
+
+int foundation::PendingFile::commit(bool overwrite) {
+    if (error_) return error_;
+    if (!listed_) return ENOENT;
+    int e = closeFile();
+    if (!e) {
+        if (overwrite) {
+            if (::rename(path_.c_str(), destination_.c_str()) != 0) e = errno;
+        } else if (::link(path_.c_str(), destination_.c_str()) != 0) {
+            e = errno;  // the destination appeared meanwhile
+        }
+    }
+    if (e || !overwrite) ::unlink(path_.c_str());
+    unlist();
+    return e;
+}
+
+void foundation::PendingFile::abandon() {
+    closeFile();
+    if (!listed_) return;
+    ::unlink(path_.c_str());
+    unlist();
+}
 
 Ref<NSString> NSTemporaryDirectory() {
     std::string t;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSURL.h"
@@ -60,6 +61,42 @@ Ref<NSError> fileError(FileOp op, std::string_view path, int err);
 // An NSCocoaErrorDomain error with a code, a path and an optional description.
 Ref<NSError> cocoaError(long code, std::string_view path, std::string_view description = {});
 }  // namespace objc
+
+namespace foundation {
+// A file that appears whole or not at all: written under a hidden name beside its destination
+// (".<name>.<pid>.<n>.<random>.tmp") and renamed over it once complete. While it is being written,
+// its hidden name is on a list that the process's end (exit or quick_exit, run by the process that
+// made the file) removes from the disk, so a file being written when the process ends is complete or
+// absent, never half written; one begun after the end started fails with ECANCELED. Atomic writes of
+// NSData and NSString go through it.
+class PendingFile {
+public:
+    // Creates the hidden file, open for writing, with the permissions of the file it will replace
+    // (else 0644 less the umask).
+    explicit PendingFile(std::string destination);
+    ~PendingFile();  // a file not put in place is removed
+    PendingFile(const PendingFile&) = delete;
+    PendingFile& operator=(const PendingFile&) = delete;
+
+    int error() const { return error_; }  // 0 once the hidden file exists
+    int fd() const { return fd_; }        // -1 once closed
+    const std::string& path() const { return path_; }  // the hidden file
+    const std::string& destination() const { return destination_; }
+    // Closes the descriptor (a writer that opens the hidden file by its path closes it first): 0 or errno.
+    int closeFile();
+    // Puts the file in place: renamed over the destination, or, without overwriting, linked to it
+    // (EEXIST when the destination exists). 0 or errno; the hidden file is gone either way.
+    int commit(bool overwrite = true);
+    void abandon();  // removes the hidden file now
+
+private:
+    std::string destination_, path_;
+    int fd_ = -1;
+    int error_ = 0;
+    bool listed_ = false;
+    void unlist();
+};
+}  // namespace foundation
 
 // The temporary folder ($TMPDIR, else /tmp/), always with a trailing "/".
 Ref<NSString> NSTemporaryDirectory();

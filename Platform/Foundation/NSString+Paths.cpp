@@ -7,7 +7,6 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
 #include <cerrno>
 #include <clocale>
 #include <cstdio>
@@ -15,7 +14,6 @@
 #include <cstring>
 #include <cwctype>
 #include <locale.h>
-#include <random>
 #include <string>
 
 #include "Foundation/NSArray.h"
@@ -552,12 +550,11 @@ int writeAll(int fd, std::string_view bytes) {
     return 0;
 }
 
-std::atomic<unsigned> tempCounter{0};
-
-// Writes the bytes to the path. Atomic writes go to a hidden temporary file in the same folder,
-// which is renamed over the destination once complete (and removed if anything fails). Atomic means
-// all or nothing for readers, not durable: like the platform's, the write does not wait for the disk
-// (a capture writes tens of megabytes of short-lived files this way).
+// Writes the bytes to the path. Atomic writes go through a hidden file in the same folder
+// (foundation::PendingFile), which is renamed over the destination once complete, removed if anything
+// fails, and removed by the process's end if it comes first. Atomic means all or nothing for readers,
+// not durable: like the platform's, the write does not wait for the disk (a capture writes tens of
+// megabytes of short-lived files this way).
 int writeWholeFile(const std::string& path, std::string_view bytes, unsigned long options) {
     if (path.empty()) return ENOENT;
     bool atomic = options & NSDataWritingAtomic;
@@ -574,35 +571,10 @@ int writeWholeFile(const std::string& path, std::string_view bytes, unsigned lon
         if (::close(fd) != 0 && !e) e = errno;
         return e;
     }
-    std::string dir = NSStr(path)->stringByDeletingLastPathComponent()->utf8();
-    if (dir.empty()) dir = ".";
-    std::string name = NSStr(path)->lastPathComponent()->utf8();
-    std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        std::random_device rd;
-        char suffix[64];
-        std::snprintf(suffix, sizeof suffix, ".%d.%u.%08x", static_cast<int>(getpid()), tempCounter.fetch_add(1),
-                      rd());
-        temp = dir + "/." + name + suffix + ".tmp";
-        fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd < 0 && errno != EEXIST) return errno;
-    }
-    if (fd < 0) return EEXIST;
-    // Keep the permissions of a file being replaced.
-    struct stat old{};
-    if (::stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode)) fchmod(fd, old.st_mode & 07777);
-    int e = writeAll(fd, bytes);
-    if (::close(fd) != 0 && !e) e = errno;
-    if (!e && noOverwrite) {
-        // link() fails when the destination appeared in the meantime.
-        if (::link(temp.c_str(), path.c_str()) != 0) e = errno;
-        ::unlink(temp.c_str());
-        return e;
-    }
-    if (!e && ::rename(temp.c_str(), path.c_str()) != 0) e = errno;
-    if (e) ::unlink(temp.c_str());
-    return e;
+    foundation::PendingFile file(path);
+    if (file.error()) return file.error();
+    if (int e = writeAll(file.fd(), bytes)) return e;  // the hidden file goes with `file`
+    return file.commit(!noOverwrite);
 }
 
 std::string filePathOfURL(NSURL* url) {

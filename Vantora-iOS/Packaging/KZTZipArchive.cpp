@@ -2,6 +2,7 @@
 
 #include <minizip/zip.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -68,12 +69,29 @@ zip_fileinfo fileInfo(const struct stat& st) {
     return info;
 }
 
-// One archive being written.
+// One archive being written: under a hidden name beside its path until it is closed whole, so that
+// its path holds the complete archive or what was there before, never part of one (a process that
+// ends while it writes leaves nothing of it).
 class Writer {
 public:
-    explicit Writer(const std::string& path) : zip_(zipOpen64(path.c_str(), APPEND_STATUS_CREATE)) {
+    explicit Writer(const std::string& path) : file_(path) {
+        if (file_.error()) return;
+        // The archive writes through the hidden file's own descriptor: a file opened again by its name
+        // could be made anew after the process's end removed it.
+        fd_ = file_.fd();
+        zlib_filefunc64_def functions;
+        fill_fopen64_filefunc(&functions);
+        functions.zopen64_file = [](voidpf opaque, const void*, int) -> voidpf {
+            int fd = ::dup(*static_cast<int*>(opaque));
+            if (fd < 0) return nullptr;
+            FILE* f = ::fdopen(fd, "wb");
+            if (!f) ::close(fd);
+            return f;
+        };
+        functions.opaque = &fd_;
+        zip_ = zipOpen2_64(file_.path().c_str(), APPEND_STATUS_CREATE, nullptr, &functions);
         struct stat st {};
-        if (zip_ && stat(path.c_str(), &st) == 0) {
+        if (zip_ && fstat(fd_, &st) == 0) {
             device_ = st.st_dev;
             inode_ = st.st_ino;
         }
@@ -121,11 +139,16 @@ public:
         return zipCloseFileInZipRaw64(zip_, size, crc) == ZIP_OK && ok;
     }
 
+    // Closes the archive and puts it at its path; one that did not close is removed.
     bool close() {
         if (!zip_) return false;
         bool ok = zipClose(zip_, nullptr) == ZIP_OK;
         zip_ = nullptr;
-        return ok;
+        if (!ok) {
+            file_.abandon();
+            return false;
+        }
+        return file_.commit() == 0;
     }
     ~Writer() {
         if (zip_) zipClose(zip_, nullptr);
@@ -140,7 +163,9 @@ private:
                                        Z_DEFAULT_STRATEGY, nullptr, 0, kMadeOnUnix, flags, zip64 ? 1 : 0) == ZIP_OK;
     }
 
-    zipFile zip_;
+    foundation::PendingFile file_;
+    int fd_ = -1;
+    zipFile zip_ = nullptr;
     dev_t device_ = 0;
     ino_t inode_ = 0;
 };

@@ -12,7 +12,9 @@
 //       each file under its last path component
 //
 // Both answer YES only when every entry and the archive's closing succeeded; an entry that fails is
-// left out and the others are still written. An existing file at the archive's path is replaced.
+// left out and the others are still written. The archive is written under a hidden name beside its
+// path and put there (replacing what was there) once it is closed: its path never holds part of an
+// archive, and one that was still being written when the process ended is not left behind.
 #pragma once
 
 #include <string>

@@ -1,11 +1,13 @@
 // Vantora_iOS_main: the .vhs package of one captured state and the .vhscollection of a scrolled
 // capture.
 #include <atomic>
+#include <cstdlib>
 #include <functional>
 #include <map>
 #include <set>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSFileManager.h"
@@ -17,6 +19,7 @@
 #include "Foundation/NSValue.h"
 #include "Foundation/FreePages.h"
 #include "Foundation/dispatch.h"
+#include "Packaging/KZTClaims.h"
 #include "Packaging/KZTZipArchive.h"
 #include "Packaging/Vantora_iOS_main_internal.h"
 #include "Support/KZTNotifications.h"
@@ -69,6 +72,8 @@ struct Package {
     KZTSupplementaryDumper* supplementaryDumper = nullptr;
     Ref<KZTClassImplementationDumper> implementationDumper;
     // What the steps made.
+    Ref<NSURL> snapshots;  // where the package goes
+    std::string claimed;   // its path, claimed until it is made (then kept while it is there) or given up
     Ref<NSDate> date;
     Ref<NSUUID> uuid;
     Ref<NSString> fileName;
@@ -82,7 +87,10 @@ struct Package {
     dispatch_group_t background = dispatch_group_create();
     std::atomic<bool> hierarchyZipFailed{false};
 
-    ~Package() { waitForBackground(); }  // a package dropped on the way leaves no writer behind
+    ~Package() {
+        waitForBackground();  // a package dropped on the way leaves no writer behind
+        if (!claimed.empty()) kzt::releasePath(claimed);  // a package that failed gives its name up
+    }
 
     // The working directory ready: made when missing and what an earlier package left removed. The
     // fonts were copied once, when the root was made, and serve every package; they are copied again
@@ -97,11 +105,16 @@ struct Package {
             objc::send(root.get(), Vantora_iOS_main::sel::dumpFonts);
     }
 
-    // The moment, the identifier and the name of the package (a value of the name's counter).
+    // The moment, the identifier and the name of the package: a value of the name's counter, the next
+    // one while another process makes or keeps a package of that name in the snapshot directory.
     void nameThePackage() {
         date = NSDate::date();
         uuid = NSUUID::UUID();
-        fileName = metadataProvider->fileName(request.name ? request.name.get() : ""_ns, request.orientation, request.traits);
+        snapshots = objc::send(root.get(), Vantora_iOS_main::sel::snapshotDirectoryURL);
+        fileName = kzt::claimFileName(snapshots.get(), ".vhs", [this] {
+            return metadataProvider->fileName(request.name ? request.name.get() : ""_ns, request.orientation, request.traits);
+        });
+        claimed = kzt::claimedFilePath(snapshots.get(), fileName.get(), ".vhs");
         hierarchy = workingDirectory->URLByAppendingPathComponent(fileName->utf8() + ".viewhierarchy");
         list(hierarchy);
     }
@@ -288,7 +301,6 @@ struct Package {
     // "<file name>.vhs" in the snapshot directory: the working directory's contents, once the work off
     // the main thread is done; then the clean-up and the outcome.
     void archive() {
-        Ref<NSURL> snapshots = objc::send(root.get(), Vantora_iOS_main::sel::snapshotDirectoryURL);
         Ref<NSURL> packageURL = snapshots->URLByAppendingPathComponent(fileName->utf8() + ".vhs");
         waitForBackground();
         if (hierarchyZipFailed) {
@@ -301,6 +313,8 @@ struct Package {
             return;
         }
         NSLog("Vantora_iOS snapshot%@ created at %@", request.screenshot ? " (with screenshot)"_ns : ""_ns, packageURL);
+        kzt::keepClaimWhileFileExists(claimed);
+        claimed.clear();
         removeMade();
         finish(packageURL, fileName, metadata);
     }
@@ -399,7 +413,19 @@ void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, N
                                                        UIImage* fullScrollScreenshot, long orientation,
                                                        UITraitCollection* traits) {
     Ref<NSURL> snapshots = objc::send(self, sel::snapshotDirectoryURL);
-    Ref<NSURL> png = snapshots->URLByAppendingPathComponent("fullscroll-screenshot.png");
+    Ref<NSURL> collections = objc::send(self, sel::snapshotCollectionsDirectoryURL);
+    auto nextName = [&] { return self->metadataProvider_->fileName(name ? name : ""_ns, orientation, traits); };
+    // The name's next number while another process makes or keeps a collection of that name.
+    Ref<NSString> baseName = collections ? kzt::claimFileName(collections.get(), ".vhscollection", nextName) : nextName();
+    Ref<NSString> fileName = NSString::stringWithFormat("%@.vhscollection", baseName);
+    std::string claimed = collections ? kzt::claimedFilePath(collections.get(), baseName.get(), ".vhscollection") : "";
+    // The full-scroll screenshot goes in under its own name, from a folder of this collection's own in
+    // the snapshot directory (another process may make a collection there at the same time).
+    std::string scratchTemplate = snapshots->path()->utf8() + "/.fullscroll-XXXXXX";
+    std::vector<char> scratch(scratchTemplate.begin(), scratchTemplate.end());
+    scratch.push_back('\0');
+    Ref<NSURL> scratchFolder = ::mkdtemp(scratch.data()) ? NSURL::fileURLWithPath(NSStr(scratch.data()), true) : nil;
+    Ref<NSURL> png = (scratchFolder ? scratchFolder : snapshots)->URLByAppendingPathComponent("fullscroll-screenshot.png");
     if (fullScrollScreenshot) writeData(UIImagePNGRepresentation(fullScrollScreenshot), png);
     NSArray::Items paths;
     if (packageURLs)
@@ -407,17 +433,17 @@ void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, N
             if (auto* fileURL = objc::dyn<NSURL>(url)) paths.push_back(fileURL->path());
     paths.push_back(png->path());
 
-    Ref<NSString> fileName = NSString::stringWithFormat(
-        "%@.vhscollection", self->metadataProvider_->fileName(name ? name : ""_ns, orientation, traits));
-    Ref<NSURL> collections = objc::send(self, sel::snapshotCollectionsDirectoryURL);
     Ref<NSArray> list = NSArray::arrayWithVector(std::move(paths));
-    if (!collections || !KZTZipArchive::zipFiles(list, collections->URLByAppendingPathComponent(fileName)->path())) {
+    bool made = collections && KZTZipArchive::zipFiles(list, collections->URLByAppendingPathComponent(fileName)->path());
+    // The packages are still to be handed to the runner (and uploaded): only the full-scroll
+    // screenshot, which lives on in the collection alone, is removed.
+    removeItem(scratchFolder ? scratchFolder : png);
+    if (!made) {
+        if (!claimed.empty()) kzt::releasePath(claimed);
         NSLog("zip error - failed archiving VHS collection at path %@", fileName);
         return;
     }
-    // The packages are still to be handed to the runner (and uploaded): only the full-scroll
-    // screenshot, which lives on in the collection alone, is removed.
-    removeItem(png);
+    kzt::keepClaimWhileFileExists(claimed);
 }
 
 void Vantora_iOS_main::Impl::registerPackaging(Class cls) {

@@ -1,11 +1,13 @@
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "Encoders/Bars/UIBarItemProxyAppearanceHook.h"
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/dispatch.h"
+#include "Packaging/KZTClaims.h"
 #include "Packaging/Vantora_iOS_main_internal.h"
 
 namespace {
@@ -67,8 +69,12 @@ Ref<NSString> Vantora_iOS_main::Impl::versionString(Class cls) {
     return NSString::stringWithFormat("%@.%@", shortVersion, build);
 }
 
+// "Vantora-iOS" in the temporary folder, this process's own: a process capturing beside another in
+// the same temporary folder works in "Vantora-iOS-2" (and so on), so that no two processes share the
+// members of the packages they are making.
 Ref<NSURL> Vantora_iOS_main::Impl::getTempDirectoryURL(Class) {
-    return NSFileManager::defaultManager()->temporaryDirectory()->URLByAppendingPathComponent("Vantora-iOS");
+    Ref<NSURL> temporary = NSFileManager::defaultManager()->temporaryDirectory();
+    return NSURL::fileURLWithPath(NSStr(kzt::workingFolderIn(temporary->path()->utf8())), true);
 }
 
 Ref<NSObject> Vantora_iOS_main::Impl::init(Vantora_iOS_main* self) {
@@ -151,11 +157,19 @@ Ref<NSURL> Vantora_iOS_main::Impl::dumpScreenshot_named_model_orientation_traits
                                                                                 NSString* name, NSString* model,
                                                                                 long orientation,
                                                                                 UITraitCollection* traits) {
-    Ref<NSString> fileName = self->metadataProvider_->fileName(name, model, orientation, traits);
     Ref<NSURL> folder = objc::send(self, sel::screenshotDirectoryURL);
+    // The name's next number while another process has a screenshot of that name in the folder.
+    Ref<NSString> fileName = kzt::claimFileName(folder.get(), ".png", [&] {
+        return self->metadataProvider_->fileName(name, model, orientation, traits);
+    });
     Ref<NSURL> url = folder->URLByAppendingPathComponent(fileName)->URLByAppendingPathExtension("png");
+    std::string claimed = kzt::claimedFilePath(folder.get(), fileName.get(), ".png");
     Ref<NSData> png = image ? UIImagePNGRepresentation(image) : nil;
-    if (!png || !png->writeToURL(url, NSDataWritingAtomic)) return nil;
+    if (!png || !png->writeToURL(url, NSDataWritingAtomic)) {
+        kzt::releasePath(claimed);
+        return nil;
+    }
+    kzt::keepClaimWhileFileExists(claimed);
     return url;
 }
 

@@ -4,8 +4,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "Foundation/NSData.h"
 #include "Foundation/NSDate.h"
@@ -194,6 +196,49 @@ TEST_F(FilesTest, AtomicWritesReplaceContentAndLeaveNoTemporaryFile) {
     EXPECT_FALSE(data->writeToURL(NSURL::URLWithString("https://h/x"), 0, &error));
     EXPECT_TRUE(error);
 }
+
+// A process that ends (exit or quick_exit) while one of its threads writes a file atomically leaves
+// that file complete or absent: neither part of it at its path nor the hidden file it was being
+// written under.
+class AtomicWriteCut : public FilesTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(AtomicWriteCut, ByTheProcesssEndLeavesNothingHalfWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    constexpr size_t kSize = 16 << 20;
+    bool quick = GetParam();
+    std::string folder = p("written");
+    ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
+    // The death test runs in a new process of this program, which runs the test again up to it (with
+    // a scratch folder of its own): it writes in this one's folder, which it finds in the environment.
+    if (!std::getenv("ATOMIC_WRITE_FOLDER")) ::setenv("ATOMIC_WRITE_FOLDER", folder.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            std::string into = std::getenv("ATOMIC_WRITE_FOLDER");
+            std::thread([into] {
+                Ref<NSData> bytes = NSData::dataWithString(std::string(kSize, 'x'));
+                for (;;) bytes->writeToFile(NSStr(into + "/big.bin"), NSDataWritingAtomic);
+            }).detach();
+            // The process ends as soon as a write is under way.
+            bool writing = false;
+            for (int i = 0; i < 200000 && !writing; ++i) {
+                std::error_code ec;
+                for (const auto& entry : std::filesystem::directory_iterator(into, ec))
+                    if (entry.path().filename().string().ends_with(".tmp")) writing = true;
+            }
+            if (quick) std::quick_exit(writing ? 0 : 2);
+            std::exit(writing ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("ATOMIC_WRITE_FOLDER");
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        EXPECT_EQ(entry.path().filename(), "big.bin") << "left behind: " << entry.path();
+        if (entry.path().filename() == "big.bin") {
+            EXPECT_EQ(std::filesystem::file_size(entry.path()), kSize);
+        }
+    }
+}
+INSTANTIATE_TEST_SUITE_P(Ends, AtomicWriteCut, ::testing::Values(true, false),
+                         [](const ::testing::TestParamInfo<bool>& info) { return info.param ? "quick_exit" : "exit"; });
 
 TEST_F(FilesTest, StringsReadAndWriteInAnEncoding) {
     Ref<NSError> error;

@@ -7,7 +7,10 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <string>
+#include <thread>
 #include <utility>
 
 #include "Packaging/KZTZipArchive.h"
@@ -232,6 +235,42 @@ TEST(ZipArchive, AFolderThatIsNotThereMakesNoArchive) {
     ScratchFolder folder;
     EXPECT_FALSE(KZTZipArchive::zipDirectory(NSStr(folder / "nothing"), NSStr(folder / "out.zip"), false));
     EXPECT_FALSE(KZTZipArchive::zipDirectory(NSStr(folder.path), NSStr(folder / "no/such/dir/out.zip"), false));
+}
+
+// An archive being written when the process ends (by quick_exit, as the app ends, with its workers
+// still at work) is complete or absent: never part of one at its path, nor a hidden file left.
+TEST(ZipArchive, AnArchiveCutByTheProcesssEndIsNotLeftHalfWritten) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    ScratchFolder folder;
+    std::string source = folder / "source", out = folder / "out";
+    writeFile(source + "/big.bin", std::string(8 << 20, 'x'));
+    writeFile(source + "/small.txt", "small");
+    NSFileManager::defaultManager()->createDirectoryAtPath(NSStr(out), true, nil);
+    // The death test runs in a new process of this program, which runs the test again up to it: it
+    // takes this one's folder from the environment.
+    if (!std::getenv("ZIP_CUT_FOLDER")) ::setenv("ZIP_CUT_FOLDER", folder.path.c_str(), 1);
+    EXPECT_EXIT(
+        {
+            std::string root = std::getenv("ZIP_CUT_FOLDER");
+            std::thread([root] {
+                for (;;) KZTZipArchive::zipDirectory(NSStr(root + "/source"), NSStr(root + "/out/package.vhs"), false);
+            }).detach();
+            // The process ends as soon as the first archive is under way.
+            bool writing = false;
+            for (int i = 0; i < 200000 && !writing; ++i) {
+                std::error_code ec;
+                writing = std::filesystem::directory_iterator(root + "/out", ec) != std::filesystem::directory_iterator();
+            }
+            std::quick_exit(writing ? 0 : 2);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("ZIP_CUT_FOLDER");
+    for (const auto& entry : std::filesystem::directory_iterator(out)) {
+        EXPECT_EQ(entry.path().filename(), "package.vhs") << "left behind: " << entry.path();
+        if (entry.path().filename() == "package.vhs") {
+            EXPECT_EQ(zipfileListing(entry.path().string()), "big.bin\nsmall.txt\n");
+        }
+    }
 }
 
 }  // namespace

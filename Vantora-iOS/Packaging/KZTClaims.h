@@ -1,0 +1,52 @@
+// Names in folders that several processes share, claimed by the process that uses them: the library's
+// working folder in a temporary folder that other apps (or other processes of the same app) capture
+// in too, and the file name of a package, a screenshot or a collection in a folder where another
+// process may write one of the same name at the same moment.
+//
+// A claim is an address in the kernel's abstract socket namespace (a digest of the path) bound by a
+// socket of this process: the kernel refuses a second bind of the address while the first socket is
+// open and frees it when the process ends, however it ends (a crash or a kill included). Nothing is
+// written to the folders for it. Claims are seen by the processes of one network namespace, which
+// on one machine is every process that shares its temporary folder.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "Foundation/NSString.h"
+#include "Foundation/NSURL.h"
+
+namespace kzt {
+
+// Claims the path for this process: false when another process holds it, or this one already does.
+// `path` is named by its folder's real path (the path as given when the folder does not exist).
+bool claimPath(const std::string& path);
+// Gives up this process's claim of the path (nothing when it holds none).
+void releasePath(const std::string& path);
+
+// A file made under a claim and handed on (a package, a screenshot, a collection): its claim is kept
+// while the file is there, so that no other process writes one of its name meanwhile, and given up
+// once the file is gone (looked at as further names are claimed). At most kKeptFileClaims are kept;
+// beyond them the oldest are given up.
+constexpr size_t kKeptFileClaims = 256;
+void keepClaimWhileFileExists(const std::string& path);
+
+// The first of the names `nextName` answers (in turn, each call the next) whose file
+// "<folder>/<name><extension>" this process could claim; the claim is held. After kMaxNameTries
+// names taken by other processes the last one is answered unclaimed.
+constexpr int kMaxNameTries = 1000;
+Ref<NSString> claimFileName(NSURL* folder, const char* extension, const std::function<Ref<NSString>()>& nextName);
+// The path of "<folder>/<name><extension>".
+std::string claimedFilePath(NSURL* folder, NSString* name, const char* extension);
+
+// The library's working folder in the temporary folder, for this process: "Vantora-iOS" unless
+// another live process works there, else "Vantora-iOS-2", "Vantora-iOS-3"... the first no live
+// process holds. A name that is there as something other than a folder of this user (a file, a
+// symbolic link, another user's folder) is passed over. A folder is emptied when this process takes
+// it (what is in it was left by a process that has ended); a missing one is not made here. The same
+// temporary folder gives the same working folder for the life of the process; a process that works
+// in many temporary folders in turn (tests) keeps the claims of its last kWorkingFolderClaims.
+constexpr size_t kWorkingFolderClaims = 16;
+std::string workingFolderIn(const std::string& temporaryFolder);
+
+}  // namespace kzt
