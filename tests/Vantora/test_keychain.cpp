@@ -682,6 +682,21 @@ TEST_F(KeychainTest, ADatabaseOfTheEarlierLayoutIsMigratedOnceNobodyWritesAndIts
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST_F(KeychainTest, ADatabaseOfALaterLayoutIsLeftAsItIs) {
+    fs::create_directories(fs::path(path).parent_path());
+    {
+        Connection c(path);
+        c.exec("CREATE TABLE genp (rowid INTEGER PRIMARY KEY, owner BLOB, payload BLOB); PRAGMA user_version = 2");
+    }
+    Ref<objc_object> r;
+    EXPECT_EQ(SecItemAdd(with(item("svc", "acct"), kSecValueData, NSData::dataWithString("v")), nullptr),
+              errSecNotAvailable);
+    EXPECT_EQ(SecItemCopyMatching(item("svc", "acct"), &r), errSecNotAvailable);
+    Connection c(path);
+    EXPECT_EQ(c.query("PRAGMA user_version"), "2\n");
+    EXPECT_EQ(c.query("SELECT group_concat(name) FROM pragma_table_info('genp')"), "rowid,owner,payload\n");
+}
+
 // A process of the app: this program, its main bundle the app's.
 std::unique_ptr<test_support::ChildProcess> startApp(const App& app, const std::string& action,
                                                      const std::string& keychainPath, const fs::path& logs) {
