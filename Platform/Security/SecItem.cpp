@@ -1,14 +1,15 @@
-#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdlib>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSDate.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSValue.h"
@@ -154,6 +155,30 @@ bool makeFolders(const std::string& folder) {
     return mkdir(folder.c_str(), 0700) == 0 || errno == EEXIST;
 }
 
+// The layout of the database, kept in its user_version: 0 is a file made before items had owners
+// (items unique by service and account), 1 the layout below.
+constexpr int kLayoutVersion = 1;
+
+const char* const kItemsTable =
+    "CREATE TABLE genp ("
+    " rowid INTEGER PRIMARY KEY,"
+    " agrp TEXT NOT NULL,"
+    " svce TEXT NOT NULL DEFAULT '', acct TEXT NOT NULL DEFAULT '',"
+    " pdmn TEXT NOT NULL DEFAULT 'ak', labl TEXT,"
+    " data BLOB, cdat REAL NOT NULL, mdat REAL NOT NULL,"
+    " UNIQUE (agrp, svce, acct))";
+
+// How long a call waits for another process's transaction on the database before it answers
+// errSecInteractionNotAllowed. A keychain call's own transactions last milliseconds.
+constexpr int kBusyWaitMilliseconds = 2000;
+
+OSStatus statusOfCode(int rc) {
+    if (rc == SQLITE_OK || rc == SQLITE_DONE || rc == SQLITE_ROW) return errSecSuccess;
+    if ((rc & 0xff) == SQLITE_CONSTRAINT) return errSecDuplicateItem;
+    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return errSecInteractionNotAllowed;
+    return errSecIO;
+}
+
 class Database {
 public:
     Database() = default;
@@ -166,29 +191,82 @@ public:
         std::string path = security::keychainDatabasePath();
         auto slash = path.find_last_of('/');
         if (slash != std::string::npos && !makeFolders(path.substr(0, slash))) return errSecNotAvailable;
-        // Create the file with owner-only permissions before SQLite sees it; its journal files take
-        // the same mode.
-        int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-        if (fd < 0) return errSecNotAvailable;
-        fchmod(fd, 0600);
-        ::close(fd);
-        if (sqlite3_open_v2(path.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX, nullptr) != SQLITE_OK)
-            return errSecNotAvailable;
-        sqlite3_busy_timeout(db_, 10000);
-        const char* schema =
-            "CREATE TABLE IF NOT EXISTS genp ("
-            " rowid INTEGER PRIMARY KEY,"
-            " svce TEXT NOT NULL DEFAULT '', acct TEXT NOT NULL DEFAULT '',"
-            " pdmn TEXT NOT NULL DEFAULT 'ak', labl TEXT,"
-            " data BLOB, cdat REAL NOT NULL, mdat REAL NOT NULL,"
-            " UNIQUE (svce, acct))";
-        if (sqlite3_exec(db_, schema, nullptr, nullptr, nullptr) != SQLITE_OK) return errSecIO;
-        return errSecSuccess;
+        int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_FULLMUTEX;
+        if (sqlite3_open_v2(path.c_str(), &db_, flags, nullptr) != SQLITE_OK) return errSecNotAvailable;
+        // The file is the user's alone, whoever made it and whatever the umask, before anything is
+        // written to it; its journal takes its mode. Narrowed by name: a descriptor of our own on the
+        // file, once closed, would drop the locks that this process's other connections hold on it.
+        struct stat st;
+        if (stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return errSecNotAvailable;
+        if ((st.st_mode & 0777) != 0600) chmod(path.c_str(), 0600);
+        sqlite3_busy_timeout(db_, kBusyWaitMilliseconds);
+        int version = 0;
+        if (int rc = readVersion(&version); rc != SQLITE_OK) return statusOfCode(rc);
+        if (version == kLayoutVersion) return errSecSuccess;
+        return settleLayout();
     }
 
     sqlite3* handle() const { return db_; }
 
 private:
+    int readVersion(int* version) {
+        sqlite3_stmt* st = nullptr;
+        int rc = sqlite3_prepare_v2(db_, "PRAGMA user_version", -1, &st, nullptr);
+        if (rc == SQLITE_OK) {
+            rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                *version = sqlite3_column_int(st, 0);
+                rc = SQLITE_OK;
+            }
+        }
+        sqlite3_finalize(st);
+        return rc;
+    }
+
+    bool hasTable(const char* name) {
+        sqlite3_stmt* st = nullptr;
+        bool found = false;
+        if (sqlite3_prepare_v2(db_, "SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?1", -1, &st,
+                               nullptr) == SQLITE_OK) {
+            sqlite3_bind_text(st, 1, name, -1, SQLITE_STATIC);
+            found = sqlite3_step(st) == SQLITE_ROW;
+        }
+        sqlite3_finalize(st);
+        return found;
+    }
+
+    // Makes the table of a new database, or brings one of the earlier layout to this one, in one
+    // write transaction: a process that opens the file meanwhile waits for it (as for any write), then
+    // finds the work done. Items of the earlier layout have no known owner: they move to the empty
+    // owner, which no process has, so no app reads, changes or deletes them.
+    OSStatus settleLayout() {
+        if (int rc = sqlite3_exec(db_, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+            return statusOfCode(rc);
+        int version = 0;
+        int rc = readVersion(&version);
+        if (rc == SQLITE_OK && version == 0) {
+            std::string work;
+            if (hasTable("genp"))
+                work = "ALTER TABLE genp RENAME TO genp_unowned;" + std::string(kItemsTable) +
+                       ";INSERT INTO genp (rowid, agrp, svce, acct, pdmn, labl, data, cdat, mdat)"
+                       " SELECT rowid, '', svce, acct, pdmn, labl, data, cdat, mdat FROM genp_unowned;"
+                       "DROP TABLE genp_unowned;";
+            else
+                work = std::string(kItemsTable) + ";";
+            work += "PRAGMA user_version = " + std::to_string(kLayoutVersion);
+            rc = sqlite3_exec(db_, work.c_str(), nullptr, nullptr, nullptr);
+        } else if (rc == SQLITE_OK && version != kLayoutVersion) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return errSecNotAvailable;  // a layout this keychain does not know: left as it is
+        }
+        if (rc == SQLITE_OK) rc = sqlite3_exec(db_, "COMMIT", nullptr, nullptr, nullptr);
+        if (rc != SQLITE_OK) {
+            sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+            return statusOfCode(rc);
+        }
+        return errSecSuccess;
+    }
+
     sqlite3* db_ = nullptr;
 };
 
@@ -215,22 +293,21 @@ private:
     bool ok_ = false;
 };
 
-OSStatus statusOfStep(int rc) {
-    if (rc == SQLITE_DONE || rc == SQLITE_ROW) return errSecSuccess;
-    if ((rc & 0xff) == SQLITE_CONSTRAINT) return errSecDuplicateItem;
-    if ((rc & 0xff) == SQLITE_BUSY || (rc & 0xff) == SQLITE_LOCKED) return errSecInteractionNotAllowed;
-    return errSecIO;
-}
-
-// "WHERE ..." over the request's text attributes, with numbered parameters from `first`.
+// "WHERE ..." over the owner (parameter `first`) and the request's text attributes (numbered after it).
 std::string whereClause(const Request& r, int first) {
-    std::string sql = " WHERE 1";
-    for (size_t i = 0; i < r.text.size(); ++i) sql += " AND " + r.text[i].first + " = ?" + std::to_string(first + i);
+    std::string sql = " WHERE agrp = ?" + std::to_string(first);
+    for (size_t i = 0; i < r.text.size(); ++i)
+        sql += " AND " + r.text[i].first + " = ?" + std::to_string(first + 1 + i);
     return sql;
 }
 
-void bindMatches(Statement& st, const Request& r, int first) {
+void bindText(Statement& st, const Request& r, int first) {
     for (size_t i = 0; i < r.text.size(); ++i) st.bindText(first + static_cast<int>(i), r.text[i].second);
+}
+
+void bindMatches(Statement& st, const std::string& owner, const Request& r, int first) {
+    st.bindText(first, owner);
+    bindText(st, r, first + 1);
 }
 
 double now() { return NSDate::date()->timeIntervalSince1970(); }
@@ -260,6 +337,21 @@ const char* const kSelectColumns = "SELECT svce, acct, pdmn, labl, data, cdat, m
 
 }  // namespace
 
+std::string security::keychainOwner() {
+    if (NSBundle* main = NSBundle::mainBundle())
+        if (Ref<NSString> identifier = main->bundleIdentifier(); identifier && identifier->length() > 0)
+            return identifier->utf8();
+    // Read once: a process's executable does not change (one replaced on disk reads " (deleted)").
+    static const std::string* const program = [] {
+        std::string path = objc::executablePath();
+        constexpr std::string_view replaced = " (deleted)";
+        if (path.ends_with(replaced)) path.resize(path.size() - replaced.size());
+        char real[PATH_MAX];
+        return new std::string(!path.empty() && realpath(path.c_str(), real) ? std::string(real) : path);
+    }();
+    return *program;
+}
+
 std::string security::keychainDatabasePath() {
     const char* env = std::getenv("KEYCHAIN_PATH");
     if (env && *env) return env;
@@ -271,21 +363,24 @@ OSStatus SecItemAdd(const Ref<NSDictionary>& attributes, Ref<objc_object>* resul
     Request r;
     if (OSStatus s = readRequest(attributes, true, true, true, r)) return s;
     if (r.limitAll) return errSecParam;
+    std::string owner = security::keychainOwner();
+    if (owner.empty()) return errSecNotAvailable;
     Database db;
     if (OSStatus s = db.open()) return s;
-    std::string columns = "cdat, mdat, data", values = "?1, ?2, ?3";
+    std::string columns = "agrp, cdat, mdat, data", values = "?1, ?2, ?3, ?4";
     for (size_t i = 0; i < r.text.size(); ++i) {
         columns += ", " + r.text[i].first;
-        values += ", ?" + std::to_string(4 + i);
+        values += ", ?" + std::to_string(5 + i);
     }
     Statement insert(db.handle(), "INSERT INTO genp (" + columns + ") VALUES (" + values + ")");
     if (!insert.ok()) return errSecIO;
     double t = now();
-    insert.bindDouble(1, t);
+    insert.bindText(1, owner);
     insert.bindDouble(2, t);
-    if (r.data) insert.bindBlob(3, *r.data);
-    bindMatches(insert, r, 4);
-    if (OSStatus s = statusOfStep(sqlite3_step(insert.get()))) return s;
+    insert.bindDouble(3, t);
+    if (r.data) insert.bindBlob(4, *r.data);
+    bindText(insert, r, 5);
+    if (OSStatus s = statusOfCode(sqlite3_step(insert.get()))) return s;
     if (result && (r.returnData || r.returnAttributes)) {
         Statement back(db.handle(), std::string(kSelectColumns) + " WHERE rowid = ?1");
         sqlite3_bind_int64(back.get(), 1, sqlite3_last_insert_rowid(db.handle()));
@@ -299,12 +394,14 @@ OSStatus SecItemCopyMatching(const Ref<NSDictionary>& query, Ref<objc_object>* r
     if (result) *result = nil;
     Request r;
     if (OSStatus s = readRequest(query, true, false, true, r)) return s;
+    std::string owner = security::keychainOwner();
+    if (owner.empty()) return errSecNotAvailable;
     Database db;
     if (OSStatus s = db.open()) return s;
     Statement select(db.handle(),
                      kSelectColumns + whereClause(r, 1) + " ORDER BY rowid" + (r.limitAll ? "" : " LIMIT 1"));
     if (!select.ok()) return errSecIO;
-    bindMatches(select, r, 1);
+    bindMatches(select, owner, r, 1);
     auto all = NSMutableArray::array();
     int rc;
     while ((rc = sqlite3_step(select.get())) == SQLITE_ROW) {
@@ -314,7 +411,7 @@ OSStatus SecItemCopyMatching(const Ref<NSDictionary>& query, Ref<objc_object>* r
         else
             all->addObject(NSNull::null());  // counted, though nothing was asked for
     }
-    if (OSStatus s = statusOfStep(rc)) return s;
+    if (OSStatus s = statusOfCode(rc)) return s;
     if (all->count() == 0) return errSecItemNotFound;
     if (result && (r.returnData || r.returnAttributes)) {
         if (r.limitAll)
@@ -331,6 +428,8 @@ OSStatus SecItemUpdate(const Ref<NSDictionary>& query, const Ref<NSDictionary>& 
     if (match.hasReturnOrLimit) return errSecParam;
     if (OSStatus s = readRequest(attributesToUpdate, false, true, false, change)) return s;
     if (change.text.empty() && !change.data) return errSecParam;
+    std::string owner = security::keychainOwner();
+    if (owner.empty()) return errSecNotAvailable;
     Database db;
     if (OSStatus s = db.open()) return s;
     std::string sets = "mdat = ?1";
@@ -342,9 +441,9 @@ OSStatus SecItemUpdate(const Ref<NSDictionary>& query, const Ref<NSDictionary>& 
     if (!update.ok()) return errSecIO;
     update.bindDouble(1, now());
     if (change.data) update.bindBlob(2, *change.data);
-    bindMatches(update, change, firstText);
-    bindMatches(update, match, next);
-    if (OSStatus s = statusOfStep(sqlite3_step(update.get()))) return s;
+    bindText(update, change, firstText);
+    bindMatches(update, owner, match, next);
+    if (OSStatus s = statusOfCode(sqlite3_step(update.get()))) return s;
     return sqlite3_changes(db.handle()) > 0 ? errSecSuccess : errSecItemNotFound;
 }
 
@@ -352,12 +451,14 @@ OSStatus SecItemDelete(const Ref<NSDictionary>& query) {
     Request r;
     if (OSStatus s = readRequest(query, true, false, true, r)) return s;
     if (r.returnData || r.returnAttributes) return errSecParam;
+    std::string owner = security::keychainOwner();
+    if (owner.empty()) return errSecNotAvailable;
     Database db;
     if (OSStatus s = db.open()) return s;
     Statement del(db.handle(), "DELETE FROM genp" + whereClause(r, 1));
     if (!del.ok()) return errSecIO;
-    bindMatches(del, r, 1);
-    if (OSStatus s = statusOfStep(sqlite3_step(del.get()))) return s;
+    bindMatches(del, owner, r, 1);
+    if (OSStatus s = statusOfCode(sqlite3_step(del.get()))) return s;
     return sqlite3_changes(db.handle()) > 0 ? errSecSuccess : errSecItemNotFound;
 }
 

@@ -1,9 +1,28 @@
-// The platform keychain: generic-password items kept by service and account.
+// The platform keychain: generic-password items kept by service and account, each item the app's
+// that stored it.
 //
 // Items live in an SQLite database in the app's data folder, as a device keeps its keychain
 // database: the file named by the KEYCHAIN_PATH environment variable when it is set, else
 // "Library/Keychains/keychain-2.db" under the home folder. The folders are created (mode 0700) and the
-// file is kept at mode 0600. Items written by one process are read by the next.
+// file is kept at mode 0600. Items written by one process are read by the next of the same app.
+//
+// Every app has its own items, as every app on a device has its own access group. An item's owner
+// (the table's "agrp" column) is the bundle identifier of the process that stored it
+// (NSBundle::mainBundle(), asked at each call), or, for a process whose main bundle names none (a
+// plain program, a test), the real path of its executable. Every call reads, changes and deletes
+// only the calling process's own items, so apps that share one database, the home folder's or one
+// KEYCHAIN_PATH, keep apart: another app's item is not found, and an app may store an item of the
+// same service and account beside it. Another process of the same app (the app relaunched, or two
+// of its processes at once) sees the same items.
+//
+// The database's layout is in its user_version (1: items unique by owner, service and account). A
+// database from before items had owners (user_version 0, items unique by service and account) is
+// brought to this layout in place, in one write transaction, by the first call that opens it: its
+// items have no known owner and are kept under the empty owner, which no process has, so no app
+// sees them (each app stores its own again). A database of a later layout is left alone
+// (errSecNotAvailable). Every transaction is short; a call that finds the database locked by another
+// process (a write in progress, or a migration) waits up to 2 s, then answers
+// errSecInteractionNotAllowed.
 //
 // Queries and attributes are dictionaries keyed by the kSec constants below, as on the platform:
 //
@@ -85,4 +104,7 @@ OBJC_EXPORT Ref<NSString> SecCopyErrorMessageString(OSStatus status, void* reser
 namespace security {
 // The database file the keychain uses now (KEYCHAIN_PATH, else the home folder's).
 OBJC_EXPORT std::string keychainDatabasePath();
+// The owner of the items this process stores and sees now: the main bundle's identifier, else the
+// real path of the process's executable.
+OBJC_EXPORT std::string keychainOwner();
 }  // namespace security

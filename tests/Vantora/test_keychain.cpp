@@ -1,22 +1,30 @@
 // The platform keychain (SecItem over SQLite) and the library's settings kept in it.
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include "Foundation/NSBundle.h"
 #include "Foundation/NSLog.h"
 #include "Foundation/NSValue.h"
 #include "Messaging/KeychainAccess.h"
 #include "Messaging/VantoraConstants.h"
 #include "Messaging/VantoraKeychain.h"
 #include "Security/Security.h"
+#include "support/ChildProcess.h"
 
 namespace {
 
@@ -466,6 +474,28 @@ TEST(KeychainChild, Act) {
         EXPECT_TRUE(k->apiKey()->isEqualToString("written-by-parent"));
         EXPECT_FALSE(k->serverURL());
         k->setApiKey(nil);
+    } else if (a == "store" || a == "expect") {
+        // One app of several (VANTORA_KEYCHAIN_APP names it) storing the library's settings while the
+        // others store theirs under the same service and account, or relaunched to read them.
+        std::string app = std::getenv("VANTORA_KEYCHAIN_APP");
+        // The app's bundle folder, empty for a plain program (this program's tests have a main
+        // bundle of their own).
+        const char* bundle = std::getenv("VANTORA_KEYCHAIN_BUNDLE");
+        NSBundle::setMainBundlePath(bundle && *bundle ? NSStr(bundle) : nil);
+        if (a == "expect") {
+            EXPECT_EQ(stored(k->apiKey()), app + "-last");
+            EXPECT_EQ(stored(k->serverURL()), "https://" + app + ".test/");
+            return;
+        }
+        EXPECT_EQ(stored(k->apiKey()), "<none>") << "before this app stored anything";
+        for (int round = 0; round < 12; ++round) {
+            std::string value = app + "-" + std::to_string(round);
+            k->setApiKey(NSStr(value));
+            k->setServerURL(NSStr("https://" + app + ".test/"));
+            EXPECT_EQ(stored(k->apiKey()), value);
+            EXPECT_EQ(stored(k->serverURL()), "https://" + app + ".test/");
+        }
+        k->setApiKey(NSStr(app + "-last"));
     } else {
         FAIL() << "unknown action " << a;
     }
@@ -485,6 +515,238 @@ TEST_F(KeychainTest, ValuesOutliveTheProcessThatWroteThem) {
     ASSERT_EQ(runChild("check-and-clear", path, &out), 0) << out;
     ASSERT_NE(out.find("[  PASSED  ] 1 test"), std::string::npos) << out;
     EXPECT_FALSE(k->apiKey());
+}
+
+}  // namespace
+
+namespace {
+
+// Apps apart ------------------------------------------------------------------------------------------
+
+// Three apps by their bundle identifiers, and this program, which has none.
+struct App {
+    const char* name;
+    const char* bundle;  // the main bundle's folder; null for a plain program
+};
+const App kVantoraTestsApp{"tests-app", TEST_SOURCE_DIR "/Vantora/fixtures/AppBundle"};    // com.vantora.tests.Vantora_tests
+const App kOtherApp{"other-app", TEST_SOURCE_DIR "/Vantora/fixtures/OtherAppBundle"};      // com.vantora.tests.OtherApp
+const App kUnnamedApp{"unnamed-app", TEST_SOURCE_DIR "/Vantora/fixtures/UnnamedBundle"};  // com.vantora.tests.unnamed
+const App kPlainProgram{"plain-program", nullptr};
+
+// Makes this process the app for the life of the object (this program's tests are otherwise the
+// first one).
+class AsApp {
+public:
+    explicit AsApp(const App& app) { NSBundle::setMainBundlePath(app.bundle ? NSStr(app.bundle) : nil); }
+    ~AsApp() { NSBundle::setMainBundlePath(previous_); }
+
+private:
+    Ref<NSString> previous_ = NSBundle::mainBundle()->bundlePath();
+};
+
+std::string thisProgram() {
+    char real[PATH_MAX];
+    return realpath("/proc/self/exe", real) ? real : "";
+}
+
+TEST_F(KeychainTest, ItemsBelongToTheAppThatStoredThem) {
+    auto value = [](const char* text) { return NSData::dataWithString(text); };
+    auto read = [&](const char* service, const char* account) {
+        Ref<objc_object> r;
+        OSStatus s = SecItemCopyMatching(with(item(service, account), kSecReturnData, NSBool(true)), &r);
+        return s == errSecSuccess ? dataText(r) : "status " + std::to_string(s);
+    };
+    auto changes = NSMutableDictionary::dictionary();
+    changes->setObject(value("changed"), kSecValueData);
+    const std::string notFound = "status " + std::to_string(errSecItemNotFound);
+    {
+        AsApp app(kVantoraTestsApp);
+        EXPECT_EQ(security::keychainOwner(), "com.vantora.tests.Vantora_tests");
+        ASSERT_EQ(SecItemAdd(with(item("svc", "acct"), kSecValueData, value("first app's")), nullptr), errSecSuccess);
+        ASSERT_EQ(SecItemAdd(with(item("svc", "other"), kSecValueData, value("first app's other")), nullptr),
+                  errSecSuccess);
+    }
+    for (const App& other : {kOtherApp, kPlainProgram}) {
+        AsApp app(other);
+        SCOPED_TRACE(other.name);
+        EXPECT_EQ(read("svc", "acct"), notFound);
+        Ref<objc_object> all;
+        EXPECT_EQ(SecItemCopyMatching(with(item("svc", nullptr), kSecMatchLimit, kSecMatchLimitAll), &all),
+                  errSecItemNotFound);
+        EXPECT_EQ(SecItemUpdate(item("svc", "acct"), changes), errSecItemNotFound);
+        EXPECT_EQ(SecItemDelete(item("svc", nullptr)), errSecItemNotFound);
+        // An item of the same service and account is its own, beside the first app's.
+        EXPECT_EQ(SecItemAdd(with(item("svc", "acct"), kSecValueData, value(other.name)), nullptr), errSecSuccess);
+        EXPECT_EQ(read("svc", "acct"), other.name);
+    }
+    {
+        AsApp app(kPlainProgram);
+        EXPECT_EQ(security::keychainOwner(), thisProgram());
+    }
+    {
+        AsApp app(kVantoraTestsApp);
+        EXPECT_EQ(read("svc", "acct"), "first app's");
+        EXPECT_EQ(read("svc", "other"), "first app's other");
+        EXPECT_EQ(SecItemUpdate(item("svc", "acct"), changes), errSecSuccess);
+        EXPECT_EQ(SecItemDelete(item("svc", "other")), errSecSuccess);
+    }
+    {
+        AsApp app(kOtherApp);
+        EXPECT_EQ(read("svc", "acct"), "other-app");
+        EXPECT_EQ(SecItemDelete(item("svc", nullptr)), errSecSuccess);  // its own item only
+    }
+    {
+        AsApp app(kVantoraTestsApp);
+        EXPECT_EQ(read("svc", "acct"), "changed");
+    }
+    AsApp app(kPlainProgram);
+    EXPECT_EQ(read("svc", "acct"), "plain-program");
+}
+
+// The database through SQLite, as another process holds it.
+struct Connection {
+    sqlite3* db = nullptr;
+    explicit Connection(const std::string& path) {
+        EXPECT_EQ(sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr), SQLITE_OK);
+    }
+    ~Connection() { sqlite3_close(db); }
+    void exec(const std::string& sql) {
+        char* error = nullptr;
+        EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &error), SQLITE_OK) << sql << ": " << (error ? error : "");
+        sqlite3_free(error);
+    }
+    // The first column of each row, as text, one a line.
+    std::string query(const std::string& sql) {
+        std::string out;
+        sqlite3_stmt* st = nullptr;
+        EXPECT_EQ(sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr), SQLITE_OK) << sql;
+        while (st && sqlite3_step(st) == SQLITE_ROW) {
+            auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            out += std::string(text ? text : "NULL") + "\n";
+        }
+        sqlite3_finalize(st);
+        return out;
+    }
+};
+
+// A keychain database as it was kept before items had owners, holding the library's API key.
+void makeDatabaseOfTheEarlierLayout(const std::string& path) {
+    fs::create_directories(fs::path(path).parent_path());
+    Connection c(path);
+    c.exec("CREATE TABLE genp (rowid INTEGER PRIMARY KEY, svce TEXT NOT NULL DEFAULT '', acct TEXT NOT NULL "
+           "DEFAULT '', pdmn TEXT NOT NULL DEFAULT 'ak', labl TEXT, data BLOB, cdat REAL NOT NULL, mdat REAL NOT "
+           "NULL, UNIQUE (svce, acct))");
+    c.exec(std::string("INSERT INTO genp (svce, acct, pdmn, data, cdat, mdat) VALUES ('") +
+           VantoraKeychain::kServiceName + "', 'VANTORA_API_KEY', 'cku', CAST('key-of-unknown-owner' AS BLOB), 1, 1)");
+    c.exec("INSERT INTO genp (svce, acct, data, cdat, mdat) VALUES ('svc', 'acct', CAST('unknown' AS BLOB), 1, 1)");
+}
+
+TEST_F(KeychainTest, ADatabaseOfTheEarlierLayoutIsMigratedOnceNobodyWritesAndItsItemsReachNoApp) {
+    makeDatabaseOfTheEarlierLayout(path);
+    Connection other(path);  // another app holds the database open throughout
+    Ref<objc_object> r;
+    {
+        // Another app writes: the migration waits for it, a bounded while, then the call says so and
+        // the database is left as it was; the library reads no value.
+        other.exec("BEGIN IMMEDIATE");
+        EXPECT_EQ(SecItemCopyMatching(with(item("svc", "acct"), kSecReturnData, NSBool(true)), &r),
+                  errSecInteractionNotAllowed);
+        EXPECT_FALSE(r);
+        other.exec("COMMIT");
+        EXPECT_EQ(other.query("PRAGMA user_version"), "0\n");
+        EXPECT_EQ(other.query("SELECT count(*) FROM genp"), "2\n");
+    }
+    for (const App& app : {kVantoraTestsApp, kPlainProgram}) {
+        AsApp as(app);
+        SCOPED_TRACE(app.name);
+        EXPECT_EQ(SecItemCopyMatching(with(item("svc", "acct"), kSecReturnData, NSBool(true)), &r), errSecItemNotFound);
+        EXPECT_FALSE(VantoraKeychain::new_()->apiKey());
+        EXPECT_EQ(SecItemDelete(item("svc", nullptr)), errSecItemNotFound);
+    }
+    // Migrated in place: the items are kept under the empty owner, and each app stores its own beside them.
+    EXPECT_EQ(other.query("PRAGMA user_version"), "1\n");
+    EXPECT_EQ(other.query("PRAGMA integrity_check"), "ok\n");
+    EXPECT_EQ(other.query("SELECT agrp || '/' || svce || '/' || acct FROM genp ORDER BY rowid"),
+              std::string("/") + VantoraKeychain::kServiceName + "/VANTORA_API_KEY\n/svc/acct\n");
+    VantoraKeychain::new_()->setApiKey(NSStr("mine"));
+    EXPECT_EQ(stored(VantoraKeychain::new_()->apiKey()), "mine");
+    EXPECT_EQ(other.query("SELECT count(*) FROM genp"), "3\n");
+
+    // A process that reads while another holds the whole database waits a bounded while, then has no value.
+    other.exec("BEGIN EXCLUSIVE");
+    EXPECT_FALSE(KeychainAccess(VantoraKeychain::kServiceName).getString("VANTORA_API_KEY"));
+    other.exec("ROLLBACK");
+    EXPECT_EQ(stored(VantoraKeychain::new_()->apiKey()), "mine");
+    struct stat st;
+    ASSERT_EQ(stat(path.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST_F(KeychainTest, ADatabaseOfALaterLayoutIsLeftAsItIs) {
+    fs::create_directories(fs::path(path).parent_path());
+    {
+        Connection c(path);
+        c.exec("CREATE TABLE genp (rowid INTEGER PRIMARY KEY, owner BLOB, payload BLOB); PRAGMA user_version = 2");
+    }
+    Ref<objc_object> r;
+    EXPECT_EQ(SecItemAdd(with(item("svc", "acct"), kSecValueData, NSData::dataWithString("v")), nullptr),
+              errSecNotAvailable);
+    EXPECT_EQ(SecItemCopyMatching(item("svc", "acct"), &r), errSecNotAvailable);
+    Connection c(path);
+    EXPECT_EQ(c.query("PRAGMA user_version"), "2\n");
+    EXPECT_EQ(c.query("SELECT group_concat(name) FROM pragma_table_info('genp')"), "rowid,owner,payload\n");
+}
+
+// A process of the app: this program, its main bundle the app's.
+std::unique_ptr<test_support::ChildProcess> startApp(const App& app, const std::string& action,
+                                                     const std::string& keychainPath, const fs::path& logs) {
+    std::map<std::string, std::string> set{{"VANTORA_KEYCHAIN_CHILD", action},
+                                           {"VANTORA_KEYCHAIN_APP", app.name},
+                                           {"KEYCHAIN_PATH", keychainPath},
+                                           {"VANTORA_KEYCHAIN_BUNDLE", app.bundle ? app.bundle : ""},
+                                           {"OBJC_LOG_QUIET", "1"}};
+    auto drop = [](std::string_view name) { return name == "NSBUNDLE_MAIN_PATH" || name.starts_with("VANTORA_"); };
+    return std::make_unique<test_support::ChildProcess>(
+        std::vector<std::string>{thisProgram(), "--gtest_filter=KeychainChild.Act"},
+        test_support::environmentWith(set, drop), (logs / (std::string(app.name) + "-" + action + ".log")).string());
+}
+
+void expectPassed(test_support::ChildProcess& child, const std::string& what) {
+    if (!test_support::expectCleanEnding(child.wait(std::chrono::seconds(120)), child.logPath(), what)) return;
+    std::ifstream in(child.logPath());
+    std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_NE(log.find("[  PASSED  ] 1 test"), std::string::npos) << what << ":\n" << log;
+}
+
+TEST_F(KeychainTest, AppsStoringAtOnceKeepTheirOwnSettingsAndARelaunchReadsThem) {
+    struct Case {
+        const char* what;
+        std::vector<App> apps;
+        bool earlierLayout;
+    } cases[] = {
+        {"two apps on a new database", {kVantoraTestsApp, kOtherApp}, false},
+        {"four apps on a database of the earlier layout, migrated as they open it",
+         {kVantoraTestsApp, kOtherApp, kUnnamedApp, kPlainProgram},
+         true},
+    };
+    int n = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        fs::path dir = folder / std::to_string(n++);
+        fs::create_directories(dir);
+        std::string keychain = (dir / "keychain.db").string();
+        if (c.earlierLayout) makeDatabaseOfTheEarlierLayout(keychain);
+        std::vector<std::unique_ptr<test_support::ChildProcess>> children;
+        for (const App& app : c.apps) children.push_back(startApp(app, "store", keychain, dir));
+        for (size_t i = 0; i < children.size(); ++i) expectPassed(*children[i], c.apps[i].name);
+        // The first app relaunched finds what it stored last.
+        auto relaunched = startApp(c.apps.front(), "expect", keychain, dir);
+        expectPassed(*relaunched, std::string(c.apps.front().name) + " relaunched");
+        Connection db(keychain);
+        EXPECT_EQ(db.query("PRAGMA integrity_check"), "ok\n");
+        EXPECT_EQ(db.query("SELECT count(*) FROM genp WHERE acct = 'VANTORA_API_KEY'"),
+                  std::to_string(c.apps.size() + c.earlierLayout) + "\n");
+    }
 }
 
 }  // namespace
