@@ -848,6 +848,29 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
         }
 }
 
+// The runner stopped as soon as it started the app, while the app's images still load: the app,
+// started with the stop signals held, takes the runner's SIGTERM once its handlers are in and ends
+// cleanly. The run ends stopped (status 130), with nothing to say of the app's end.
+TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
+    Scratch scratch;
+    test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work",
+                                       scratch / "run", "--open-label", "Plain Table", "--timeout", "90"},
+                                      test_support::environmentWith({}), scratch / "runner.log");
+    auto until = SteadyClock::now() + std::chrono::seconds(60);
+    while (runner.running() && SteadyClock::now() < until && readFile(runner.logPath()).find("(pid ") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(runner.pid(), GetParam());
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+    std::string log = readFile(runner.logPath());
+    EXPECT_EQ(ending.describe(), "exited with status 130") << log;
+    EXPECT_EQ(log.find("vantora-runner: the app"), std::string::npos) << log << readFile(scratch / "run/app.log");
+    size_t at = log.find("(pid ");
+    ASSERT_NE(at, std::string::npos) << log;
+    pid_t app = std::atoi(log.c_str() + at + 5);
+    ASSERT_GT(app, 0);
+    EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
+}
+
 INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
 TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {

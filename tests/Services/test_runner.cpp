@@ -91,6 +91,8 @@ std::string appPython() {
 
 // How a stand-in app takes SIGTERM (FAKE_APP_AT_TERM): it ends by the Python statement `end`, or is
 // killed by SIGSEGV with "crash", or goes on with "ignore". Python lines, after `import os, signal`.
+// As the host does first thing, it then unblocks the stop signals, which the runner starts the app
+// with blocked (a signal sent meanwhile is taken then).
 std::string atTermPython(const char* end) {
     return std::string(R"(
 def at_term(*_):
@@ -98,7 +100,8 @@ def at_term(*_):
         signal.signal(signal.SIGSEGV, signal.SIG_DFL)
         os.kill(os.getpid(), signal.SIGSEGV)
     )") + end + R"(
-signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term))";
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
+signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP}))";
 }
 
 // An app that opens its session with the services it is given, then waits (two minutes at most)
