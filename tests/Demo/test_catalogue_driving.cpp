@@ -634,12 +634,14 @@ class CatalogueAskedToEnd : public Catalogue, public ::testing::WithParamInterfa
 
 // The app ends at once when it is asked to while a swipe holds its finger down for 10 s (the finger
 // lifts), and cleanly: status 0 (DemoApp fails the test otherwise). "terminate" is answered, from
-// a connection of its own, as it is when no finger is down.
+// a connection of its own, as it is when no finger is down. The swipe's own answer says its hold was
+// cut (or none comes): never a swipe done.
 TEST_P(CatalogueAskedToEnd, EndsAtOnceDuringAHeldSwipe) {
     launch();
     if (HasFatalFailure()) return;
     open("Plain Table");
-    std::thread swipe([&] { ask({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "up"}, {"hold", 10}}); });
+    json swiped;
+    std::thread swipe([&] { swiped = ask({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "up"}, {"hold", 10}}); });
     bool held = waitForAHeldSwipe(app->socket, [&] { return app->running(); });
     auto asked = SteadyClock::now();
     json answer;
@@ -653,6 +655,10 @@ TEST_P(CatalogueAskedToEnd, EndsAtOnceDuringAHeldSwipe) {
     ASSERT_TRUE(held) << readFile(app->log);
     if (!GetParam().signal) {
         EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    }
+    if (swiped.is_object()) {
+        EXPECT_EQ(swiped.value("ok", true), false) << swiped.dump();
+        EXPECT_TRUE(swiped.value("error", "").starts_with("the app is ending: the hold was cut after ")) << swiped.dump();
     }
     EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app->log);
     EXPECT_LT(took, 2.5);

@@ -105,10 +105,11 @@ signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM, signal.SIGINT, signa
 }
 
 // An app that opens its session with the services it is given, then waits (two minutes at most)
-// until the file FAKE_APP_END names exists, and ends.
+// until the file FAKE_APP_END names exists, and ends. It writes its process number into the file
+// FAKE_APP_PID names, when that is set.
 std::string writeFakeApp(const fs::path& dir) {
     fs::path app = dir / "fake-app";
-    std::ofstream(app) << "#!/bin/sh\n" << appPython() << R"( - <<'PY'
+    std::ofstream(app) << "#!/bin/sh\nif [ -n \"$FAKE_APP_PID\" ]; then echo $$ > \"$FAKE_APP_PID\"; fi\n" << appPython() << R"( - <<'PY'
 import os, urllib.request
 url = os.environ['VANTORA_SERVER_URL'].rstrip('/') + '/api/messages/sessions'
 request = urllib.request.Request(url, data=b'', method='POST', headers={'X-Lumen-Api-Key': os.environ['VANTORA_API_KEY']})
@@ -122,10 +123,13 @@ while [ ! -e "$FAKE_APP_END" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); don
 }
 
 // One answer of the stand-in control socket: after `delayMs`, the line (or nothing: the connection
-// is held open without an answer).
+// is held open without an answer). With `endsTheApp` the fake app is ended (SIGTERM, to the process
+// FAKE_APP_PID names) as soon as the runner has read the line: as an app whose end cut a held swipe
+// answered the swipe done.
 struct Answer {
     int delayMs;
     json line;
+    bool endsTheApp = false;
 };
 
 // The address of a Unix socket at a path.
@@ -199,11 +203,23 @@ private:
                 if (pause(a.delayMs) && !a.line.is_null()) {
                     std::string out = a.line.dump() + "\n";
                     [[maybe_unused]] ssize_t n = ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-                    if (a.line["ok"] == true) std::ofstream(appEnd_) << "end";
+                    if (a.endsTheApp) endTheAppOnceRead(c);
+                    else if (a.line["ok"] == true) std::ofstream(appEnd_) << "end";
                 }
             }
             ::close(c);
         }
+    }
+
+    // Once the runner has closed the connection (it read the answer), SIGTERM to the fake app.
+    void endTheAppOnceRead(int c) {
+        char ch;
+        for (int i = 0; i < 200 && !stop_; ++i) {
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 50) > 0 && ::read(c, &ch, 1) <= 0) break;
+        }
+        pid_t app = std::atoi(readFile(appEnd_ + ".pid").c_str());
+        if (app > 0) ::kill(app, SIGTERM);
     }
 
     std::vector<Answer> answers_;
@@ -229,9 +245,10 @@ struct OnceCase {
     std::vector<std::string> said;
 };
 
+// (The fake app ends as soon as a step is answered "ok": the run, which goes on, says so, just after
+// the step or while it waits for the reply.)
 const OnceCase kOnceCases[] = {
-    {"a tap answered after 20 s within the time-out", "--tap 10,10", 60, {{20000, kOk}}, 1,
-     {"the app ended (status 0) while waiting for the reply to TAKE_SNAPSHOT"}},
+    {"a tap answered after 20 s within the time-out", "--tap 10,10", 60, {{20000, kOk}}, 1, {"the app ended (status 0)"}},
     // The time-out bounds the wait for the app's session too: room for a slow start on a busy machine.
     {"a tap not answered within the time-out", "--tap 10,10", 20, {{60000, kOk}}, 1,
      {"no answer within 20 s while tapping at 10,10", "sent once"}},
@@ -242,9 +259,14 @@ const OnceCase kOnceCases[] = {
      {"typing \"hello\": the main thread did not take the request within 10 s"}},
     {"an element not there yet is asked for again", "--open-label Go", 60,
      {{0, errorAnswer("no element with label \"Go\"")}, {0, errorAnswer("no element with label \"Go\"")}, {0, kOk}}, 3,
-     {"the app ended (status 0) while waiting for the reply"}},
-    {"a held swipe answered after 3 s", "--swipe down,hold=2@10,20", 60, {{3000, kOk}}, 1,
-     {"the app ended (status 0) while waiting for the reply"}},
+     {"the app ended (status 0)"}},
+    {"a held swipe answered after 3 s", "--swipe down,hold=2@10,20", 60, {{3000, kOk}}, 1, {"the app ended (status 0)"}},
+    // The app's end cut the hold: the run names the swipe, not the stage after it.
+    {"a held swipe cut by the app's end", "--swipe down,hold=2@10,20", 60,
+     {{0, errorAnswer("the app is ending: the hold was cut after 0.4 s")}}, 1,
+     {"swiping down,hold=2@10,20: the app is ending: the hold was cut after 0.4 s"}},
+    {"a held swipe answered done as the app ended", "--swipe down,hold=2@10,20", 60, {{0, kOk, true}}, 1,
+     {"the app was ended by signal 15 (Terminated) just after swiping down,hold=2@10,20"}},
 };
 
 class RunnerStep : public ::testing::TestWithParam<OnceCase> {};
@@ -257,7 +279,8 @@ TEST_P(RunnerStep, IsSentOnceAndItsAnswerAwaited) {
     std::string end = (fs::path(work.path) / "end").string();
     StandInControlSocket socket((fs::path(work.path) / "ui.sock").string(), c.answers, end);
     RunResult r = runRunner("--app " + shellQuote(writeFakeApp(work.path)) + " --library /dev/null --work " + shellQuote(work.path) +
-                            " --env FAKE_APP_END=" + shellQuote(end) + " --quiet --timeout " + std::to_string(c.timeoutSeconds) +
+                            " --env FAKE_APP_END=" + shellQuote(end) + " --env FAKE_APP_PID=" + shellQuote(end + ".pid") +
+                            " --quiet --timeout " + std::to_string(c.timeoutSeconds) +
                             " " + c.step);
     EXPECT_EQ(r.status, 1) << r.out;
     std::vector<json> requests = socket.requests();
