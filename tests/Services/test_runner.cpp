@@ -2,8 +2,11 @@
 // (it opens its session with the message service, then waits until the test lets it end), a control
 // socket served by the test that counts the requests it gets and answers each as it is told, and a
 // gateway that answers 502 to everything. Every run is bounded by `timeout`.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -37,6 +40,7 @@
 #include "Services/Runner.h"
 #include "Services/ServiceSupport.h"
 #include "support/ChildProcess.h"
+#include "support/ClosedPort.h"
 #include "support/ScratchDir.h"
 #include "support/ShellCommand.h"
 #include "support/TestNames.h"
@@ -1426,6 +1430,112 @@ TEST(RunnerTimeOut, NamesNoServiceThatAnsweredEveryPoll) {
     for (std::thread& t : lanes) t.join();
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRuns << " runs said more than the time-out, the first:\n" << (wrong.empty() ? "" : wrong[0]);
 }
+
+// ----- A service's address that does not take the connection -------------------------------------
+
+// A TCP socket on 127.0.0.1 that listens with a queue of none and holds connections of its own that
+// fill it: a connection asked for is never taken (its first packet is dropped, again and again).
+class FullListenQueue {
+public:
+    FullListenQueue() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+        // Connections until one is left waiting to be taken.
+        for (int i = 0; i < 8 && !full_; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            fillers_.push_back(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            full_ = ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_SYN_SENT;
+        }
+    }
+    ~FullListenQueue() {
+        for (int fd : fillers_) ::close(fd);
+        ::close(listener_);
+    }
+    bool full() const { return full_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1, port_ = 0;
+    bool full_ = false;
+    std::vector<int> fillers_;
+};
+
+// Where the services' address leads, and what the run says of it ("@URL@" stands for the address).
+enum class Unreached { DroppedPackets, FullQueue, NothingListens };
+struct UnreachedCase {
+    const char* what;
+    Unreached where;
+    std::string said;
+};
+
+const UnreachedCase kUnreached[] = {
+    {"an address whose packets are dropped", Unreached::DroppedPackets,
+     "vantora-runner: no answer within 2 s while asking for the list of sessions: the message service at @URL@ had not taken the "
+     "connection\n"},
+    {"a loopback socket whose listen queue is full", Unreached::FullQueue,
+     "vantora-runner: no answer within 2 s while asking for the list of sessions: the message service at @URL@ had not taken the "
+     "connection\n"},
+    // Refused at once: said at once, without waiting for the time-out.
+    {"a port where nothing listens", Unreached::NothingListens,
+     "vantora-runner: the message service at @URL@ does not answer (asking for the list of sessions): cannot connect"},
+};
+
+class RunnerUnreachedService : public ::testing::TestWithParam<UnreachedCase> {};
+
+// A connection asked for and not taken by the wait's end names the services' address as one that
+// had not taken it (status 1); packets dropped on the way are tried in a network namespace of the
+// test's own, where the route to 10.9.0.2 leads to the loopback, which drops them.
+TEST_P(RunnerUnreachedService, IsNamedByItsAddress) {
+    const UnreachedCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    std::string command = shellQuote(RUNNER_PATH) + " --app /bin/true --library /dev/null --work " + shellQuote(work.path) +
+                          " --api-key k --timeout 2 --quiet --server ";
+    std::string url;
+    std::optional<FullListenQueue> queue;
+    test_support::ClosedPort closed;
+    switch (c.where) {
+        case Unreached::DroppedPackets: {
+            std::string unshare = test_support::runCommand("command -v unshare", false).out;
+            while (!unshare.empty() && unshare.back() == '\n') unshare.pop_back();
+            if (unshare.empty() || test_support::runCommand(shellQuote(unshare) + " -rn true").status != 0)
+                GTEST_SKIP() << "no network namespace of the test's own here (unshare -rn)";
+            url = "http://10.9.0.2:80";
+            command = shellQuote(unshare) + " -rn sh -c " +
+                      shellQuote("PATH=$PATH:/usr/sbin:/sbin; ip link set lo up && ip route add 10.9.0.2/32 dev lo || exit 97; exec \"$@\"") +
+                      " sh " + command + url;
+            break;
+        }
+        case Unreached::FullQueue:
+            queue.emplace();
+            ASSERT_TRUE(queue->full()) << "the listen queue did not fill";
+            url = queue->url();
+            command += url;
+            break;
+        case Unreached::NothingListens:
+            url = closed.url("");
+            command += url;
+            break;
+    }
+    RunResult r = test_support::runCommand("timeout -k 5 40 " + command);
+    if (c.where == Unreached::DroppedPackets && r.status == 97) GTEST_SKIP() << "the namespace's loopback or route could not be set: " << r.out;
+    std::string said = c.said;
+    said.replace(said.find("@URL@"), 5, url);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(says(r, said)) << said << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerUnreachedService, ::testing::ValuesIn(kUnreached), test_support::NameFromWhat());
 
 // A control socket that takes nothing: its queue full, so that it never takes the connection, or
 // one that takes the connection and never reads (a request longer than what the socket holds).
