@@ -51,6 +51,13 @@ std::pair<std::string, std::string> hostAndPort(const std::string& url) {
     return {host, port};
 }
 
+// A socket's TCP state (TCP_SYN_SENT while its connection is asked for and not taken), or -1.
+int tcpState(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_state : -1;
+}
+
 // A lookup of a name on a thread of its own, which its waiter may leave behind.
 struct Lookup {
     std::mutex m;
@@ -189,18 +196,6 @@ Channel::Sent Channel::sendOnce(const httplib::Request& req, const Wait& wait) {
     sockets_.clear();
     return {std::move(result), cut, reach};
 }
-
-namespace {
-
-// How far a socket of the client had gone: connected, connecting (its connection asked for and not
-// taken) or neither (made, its connection not asked for yet).
-int tcpState(int fd) {
-    tcp_info info{};
-    socklen_t length = sizeof info;
-    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_state : -1;
-}
-
-}  // namespace
 
 Channel::Reach Channel::shutDownSockets(bool settle) {
     std::lock_guard lock(socketsMutex_);

@@ -77,7 +77,7 @@ private:
     bool nextAddress();
     // Why a request ended before its answer was whole, if it was cut.
     enum class Cut { None, Deadline, Stop };
-    // How far a cut request's connection had gone.
+    // How far a cut request's connection had gone, in that order.
     enum class Reach {
         NotBegun,    // no connection was asked for (the request began as its wait ran out)
         Connecting,  // asked for, and not taken: the service's address did not answer it

@@ -94,11 +94,11 @@ void installSignalHandlers() {
     sigset_t held;
     sigemptyset(&held);
     for (int sig : kEndSignals) {
+        sigaddset(&held, sig);
         // A hang-up the app was started to ignore (nohup) stays ignored.
         struct sigaction was {};
         if (sig == SIGHUP && ::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
         ::sigaction(sig, &sa, nullptr);
-        sigaddset(&held, sig);
     }
     ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
