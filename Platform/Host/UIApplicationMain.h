@@ -94,7 +94,8 @@ OBJC_EXPORT std::vector<std::string> insertLibraries(const char* list = nullptr)
 OBJC_EXPORT void enterBackground();
 OBJC_EXPORT void enterForeground();
 
-// Ends the main run loop of UIApplicationMain (any thread).
+// Ends the main run loop of UIApplicationMain (any thread); asked for during the start-up, it leaves
+// out the start-up's steps still to come.
 OBJC_EXPORT void terminateApplication();
 
 }  // namespace host
