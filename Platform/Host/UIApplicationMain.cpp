@@ -76,8 +76,28 @@ void onSignal(int) {
 
 void installSignalHandlers() {
     if (gSignalPipe[0] >= 0) return;
-    if (::pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+    // Held while the handlers go in, so that none of the three comes between two of them.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kEndSignals) sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    if (::pipe2(gSignalPipe, O_CLOEXEC) != 0) {
+        ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+        return;
+    }
     ::fcntl(gSignalPipe[1], F_SETFL, ::fcntl(gSignalPipe[1], F_GETFL) | O_NONBLOCK);
+    struct sigaction sa {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    for (int sig : kEndSignals) {
+        // A hang-up the app was started to ignore (nohup) stays ignored.
+        struct sigaction was {};
+        if (sig == SIGHUP && ::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    // (A byte written before the thread reads waits in the pipe.)
     std::thread([] {
         char b;
         while (true) {
@@ -87,20 +107,6 @@ void installSignalHandlers() {
             objc::runloop::stop();
         }
     }).detach();
-    struct sigaction sa {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    sigset_t held;
-    sigemptyset(&held);
-    for (int sig : kEndSignals) {
-        sigaddset(&held, sig);
-        // A hang-up the app was started to ignore (nohup) stays ignored.
-        struct sigaction was {};
-        if (sig == SIGHUP && ::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
-        ::sigaction(sig, &sa, nullptr);
-    }
-    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
 }
 
 // Whether the app was asked to end (a signal, "terminate", terminateApplication()): the start-up's

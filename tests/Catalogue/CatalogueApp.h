@@ -16,6 +16,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -143,6 +144,15 @@ struct AppProcess {
         pid = -1;
         if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
         return "ended by signal " + std::to_string(WTERMSIG(status));
+    }
+
+    // Whether the app's process is there and has not ended (a process that ended and is not reaped
+    // yet is a zombie, "Z", in /proc/<pid>/stat).
+    bool alive() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
     }
 
     // The signals the app catches, ignores or blocks, from the kernel's view of it ("SigCgt",

@@ -109,18 +109,24 @@ TEST_P(CatalogueStopSignals, EndTheAppCleanly) {
     if (!c.launch.through.empty() && ::access(c.launch.through.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << c.launch.through;
     AppProcess app({}, c.launch);
     ASSERT_GT(app.pid, 0);
+    auto log = [&] {
+        std::ifstream in(app.dir / "app.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
     switch (c.moment) {
         case Moment::AfterTheLaunch:
             std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
             break;
         case Moment::OnceItTakesThem: {
             auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-            while (!app.signalListed("SigCgt", SIGTERM) && std::chrono::steady_clock::now() < until)
+            bool takes = false;
+            while (!(takes = app.signalListed("SigCgt", SIGTERM)) && app.alive() && std::chrono::steady_clock::now() < until)
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ASSERT_TRUE(takes) << "the app did not come to catch SIGTERM (" << app.waitForItsEnd(std::chrono::seconds(1)) << ")\n" << log();
             break;
         }
         case Moment::OnceItAnswers:
-            ASSERT_TRUE(app.ready());
+            ASSERT_TRUE(app.ready()) << log();
             break;
     }
     pid_t target = c.toItsGroup ? -app.pid : app.pid;
@@ -132,8 +138,7 @@ TEST_P(CatalogueStopSignals, EndTheAppCleanly) {
         ::kill(app.pid, SIGTERM);
     }
     std::string ending = app.waitForItsEnd(std::chrono::seconds(20));
-    std::ifstream log(app.dir / "app.log");
-    EXPECT_EQ(ending, "exited with status 0") << std::string(std::istreambuf_iterator<char>(log), {});
+    EXPECT_EQ(ending, "exited with status 0") << log();
     EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app.socket))) << "the control socket's file was left";
 }
 
