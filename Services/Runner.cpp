@@ -188,8 +188,10 @@ struct Run {
     // time-out, the whole exchange with the control socket included (the connection, the request
     // and the answer). It is sent again only when nothing took it (the app's socket does not listen
     // yet), and, for a step on an element, when the app answered that the element is not there yet
-    // (nothing was done). Any other error answer, the app's "did not take the request" included,
-    // ends the run, as does no answer, naming what the control socket did not do.
+    // (nothing was done). Any other error answer, the app's "did not take the request" and its "the
+    // app is ending: the hold was cut after N s" included, ends the run, as does no answer, naming
+    // what the control socket did not do, and an app that ended by the end of the settling pause
+    // after the answer.
     void step(AppProcess& app, const std::string& socket, const Step& s) {
         std::string error;
         std::string text = controlRequestFor(s, &error);
@@ -271,6 +273,10 @@ struct Run {
         }
         progress.end();
         sleepSlice(kAfterTap);
+        // An app that ended as the step was answered (its end may have cut what the step did, a held
+        // swipe's hold) is named with the step, not with the stage after it.
+        if (!app.running())
+            throw Failure{"the app " + app.howItEnded() + " just after " + what, lastLines(work + "/app.log", 20)};
     }
 
     // The package of a "fileUrl", copied into the run folder; "" when done (its path in `copy`), else

@@ -134,9 +134,13 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);  // the runner is already gone
-        sigset_t none;
-        sigemptyset(&none);
-        sigprocmask(SIG_SETMASK, &none, nullptr);
+        // The stop signals start blocked, the runner's others not: the host takes them from its first
+        // step, which unblocks them, so one sent while the app's images load (a stop just after the
+        // start) waits for the app's handlers instead of killing it.
+        sigset_t held;
+        sigemptyset(&held);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, sig);
+        sigprocmask(SIG_SETMASK, &held, nullptr);
         if (null >= 0) dup2(null, 0);
         if (log >= 0) {
             dup2(log, 1);

@@ -41,7 +41,9 @@ enum class EndAsked {
 class AppProcess {
 public:
     ~AppProcess() { end(kAppEndGraceAfterFailure, EndAsked::AfterAFailure); }
-    // Starts the executable with the environment, its standard output and error into the log.
+    // Starts the executable with the environment, its standard output and error into the log, and
+    // SIGTERM, SIGINT and SIGHUP blocked, which the host unblocks as its first step once it takes them
+    // (Host/UIApplicationMain.h): one sent before the app's own code runs is held until then.
     void start(const std::string& executable, const std::vector<std::string>& environment, const std::string& logPath);
     bool running();
     pid_t pid() const { return pid_; }

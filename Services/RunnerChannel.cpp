@@ -2,6 +2,8 @@
 
 #include <fcntl.h>
 #include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -47,6 +49,13 @@ std::pair<std::string, std::string> hostAndPort(const std::string& url) {
     std::string port = scheme == "https" ? "443" : "80";
     if (rest.starts_with(":")) port = rest.substr(1, rest.find_first_of("/?#") - 1);
     return {host, port};
+}
+
+// A socket's TCP state (TCP_SYN_SENT while its connection is asked for and not taken), or -1.
+int tcpState(int fd) {
+    tcp_info info{};
+    socklen_t length = sizeof info;
+    return ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 ? info.tcpi_state : -1;
 }
 
 // A lookup of a name on a thread of its own, which its waiter may leave behind.
@@ -141,14 +150,14 @@ bool Channel::nextAddress() {
 Channel::Sent Channel::send(const httplib::Request& req, const Wait& wait) {
     // No request starts once its wait has run out: nothing was asked of the service.
     checkStop();
-    if (Clock::now() >= wait.deadline) return {httplib::Result(nullptr, httplib::Error::Canceled), Cut::Deadline, false};
+    if (Clock::now() >= wait.deadline) return {httplib::Result(nullptr, httplib::Error::Canceled), Cut::Deadline, Reach::NotBegun};
     lookUp(wait);
     for (;;) {
         Sent sent = sendOnce(req, wait);
         // Nothing went to an address that cannot be connected to: the next one is tried, while the
         // wait lasts.
         if (sent.cut != Cut::None || sent.result || sent.result.error() != httplib::Error::Connection || !nextAddress()) return sent;
-        if (Clock::now() >= wait.deadline) return {std::move(sent.result), Cut::Deadline, false};
+        if (Clock::now() >= wait.deadline) return {std::move(sent.result), Cut::Deadline, Reach::NotBegun};
     }
 }
 
@@ -159,7 +168,8 @@ Channel::Sent Channel::sendOnce(const httplib::Request& req, const Wait& wait) {
     }
     std::mutex m;
     std::condition_variable changed;
-    bool done = false, connected = true;
+    bool done = false;
+    Reach reach = Reach::Connected;
     Cut cut = Cut::None;
     std::thread watch([&] {
         std::unique_lock lock(m);
@@ -167,7 +177,8 @@ Channel::Sent Channel::sendOnce(const httplib::Request& req, const Wait& wait) {
             if (stopRequested()) cut = Cut::Stop;
             else if (Clock::now() >= wait.deadline) cut = Cut::Deadline;
             if (cut != Cut::None) {
-                connected = shutDownSockets();
+                lock.unlock();  // the client may end meanwhile
+                reach = shutDownSockets(cut == Cut::Deadline);
                 return;
             }
             changed.wait_for(lock, kTransferWatch);
@@ -183,28 +194,37 @@ Channel::Sent Channel::sendOnce(const httplib::Request& req, const Wait& wait) {
     std::lock_guard lock(socketsMutex_);
     for (int fd : sockets_) ::close(fd);
     sockets_.clear();
-    return {std::move(result), cut, connected};
+    return {std::move(result), cut, reach};
 }
 
-bool Channel::shutDownSockets() {
+Channel::Reach Channel::shutDownSockets(bool settle) {
     std::lock_guard lock(socketsMutex_);
     cut_ = true;
-    bool connected = false;
-    for (int fd : sockets_) {
+    auto reachOf = [](int fd) {
         sockaddr_storage peer{};
         socklen_t length = sizeof peer;
-        connected = connected || ::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0;
-        ::shutdown(fd, SHUT_RDWR);
-    }
-    return connected;
+        if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &length) == 0) return Reach::Connected;
+        return tcpState(fd) == TCP_SYN_SENT ? Reach::Connecting : Reach::NotBegun;
+    };
+    auto furthest = [&] {
+        Reach reach = Reach::NotBegun;
+        for (int fd : sockets_) reach = std::max(reach, reachOf(fd));
+        return reach;
+    };
+    Reach reach = furthest();
+    for (auto until = Clock::now() + kConnectGrace; settle && reach == Reach::Connecting && Clock::now() < until; reach = furthest())
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    for (int fd : sockets_) ::shutdown(fd, SHUT_RDWR);
+    return reach;
 }
 
-Failure Channel::cutAtDeadline(const Wait& wait, const char* service, bool connected, bool heard) const {
-    // Not connected by then: the service was never reached (the request began as the wait ran out,
-    // or its connection was still being made), so it is not named.
-    if (!connected) return wait.timedOut();
+Failure Channel::cutAtDeadline(const Wait& wait, const char* service, Reach reach, bool heard) const {
+    // No connection asked for by then: nothing was asked of the service, which is not named.
+    if (reach == Reach::NotBegun) return wait.timedOut();
     return wait.timedOut(std::string(": ") + service + " at " + url_ +
-                         (heard ? " was still sending its answer's body" : " had not sent its answer's status and headers"));
+                         (reach == Reach::Connecting ? " had not taken the connection"
+                          : heard                    ? " was still sending its answer's body"
+                                                     : " had not sent its answer's status and headers"));
 }
 
 std::set<std::string> Channel::sessions(long waitMs, const Wait& wait) {
@@ -285,9 +305,9 @@ std::string Channel::fetchPackage(const std::string& hash, const std::string& ta
         }
         return true;
     };
-    auto [res, cut, connected] = send(req, wait);
+    auto [res, cut, reach] = send(req, wait);
     if (cut == Cut::Stop) throw Stopped{};
-    if (cut == Cut::Deadline) return "could not be had: " + cutAtDeadline(wait, "the rendering store", connected, status != 0).message;
+    if (cut == Cut::Deadline) return "could not be had: " + cutAtDeadline(wait, "the rendering store", reach, status != 0).message;
     if (status == 404) return "is not in the rendering store (status 404)";
     if (status != 0 && status != 200) return "could not be had from the rendering store (status " + std::to_string(status) + ")";
     if (tooLong) return "is longer than " + sizeText(kLongestPackage) + ": the runner copied no more of it";
@@ -323,13 +343,14 @@ std::optional<ServiceAnswer> Channel::call(const std::string& method, const std:
         return !a.tooLong;
     };
     auto asked = Clock::now();
-    auto [res, cut, connected] = send(req, wait);
+    auto [res, cut, reach] = send(req, wait);
     if (cut == Cut::Stop) throw Stopped{};
     if (cut == Cut::Deadline) {
         // A long poll cut within its time was answering (or about to) as it should: only the wait
         // ran out.
-        if (connected && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace) return std::nullopt;
-        throw cutAtDeadline(wait, "the message service", connected, heard);
+        if (reach == Reach::Connected && pollMs >= 0 && Clock::now() - asked < std::chrono::milliseconds(pollMs) + kPollGrace)
+            return std::nullopt;
+        throw cutAtDeadline(wait, "the message service", reach, heard);
     }
     if (heard && (a.status == 401 || a.status == 403))
         throw Failure{"the message service at " + url_ + " refused the API key (status " + std::to_string(a.status) + ")"};

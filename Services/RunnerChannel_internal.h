@@ -4,8 +4,9 @@
 // Every request is bounded as a whole by the wait it serves (Wait, its deadline): the lookup of the
 // services' name, the connection, the request, the status line, the headers and the body, however
 // the service trickles them. No request starts once its wait has run out, and a request cut before
-// its connection was taken ends as the plain time-out: only a service that was reached and did not
-// answer in time is named. A stop signal cuts a request in progress within a slice of the watch
+// its connection was begun ends as the plain time-out; one whose connection was begun and not taken
+// by then names the service's address as one that had not taken the connection, and one whose
+// connection was taken names the service and what of its answer had not come. A stop signal cuts a request in progress within a slice of the watch
 // (kTransferWatch). The client's own time-outs bound one connect (5 s) and one read or write (10 s)
 // within that.
 //
@@ -39,6 +40,10 @@ struct ServiceAnswer {
 
 // How often a request in progress is looked at for a stop signal and for its wait's end.
 constexpr auto kTransferWatch = std::chrono::milliseconds(50);
+// How long a connection that is being made when its request is cut gets to be taken before the
+// service is named as one that had not taken it (one to a service that takes it is taken within
+// microseconds; the deadline's watch may look in between).
+constexpr auto kConnectGrace = std::chrono::milliseconds(100);
 // How long past its time a long poll may go unanswered before the service is named as the reason of
 // a wait that ran out.
 constexpr auto kPollGrace = std::chrono::seconds(1);
@@ -72,23 +77,31 @@ private:
     bool nextAddress();
     // Why a request ended before its answer was whole, if it was cut.
     enum class Cut { None, Deadline, Stop };
+    // How far a cut request's connection had gone, in that order.
+    enum class Reach {
+        NotBegun,    // no connection was asked for (the request began as its wait ran out)
+        Connecting,  // asked for, and not taken: the service's address did not answer it
+        Connected,
+    };
     struct Sent {
         httplib::Result result;
         Cut cut;
-        bool connected = true;  // a cut request: whether its connection had been taken by then
+        Reach reach = Reach::Connected;  // of a cut request
     };
     // Sends the request and reads its answer, cutting it (its socket shut down) at the wait's deadline
     // or at a stop signal, whatever the client waits for then; the services' name looked up first.
     // A request whose wait has run out is not sent (cut at the deadline, not connected).
     Sent send(const httplib::Request& req, const Wait& wait);
     Sent sendOnce(const httplib::Request& req, const Wait& wait);
-    // Shuts the sockets of the request in progress down; whether one of them was connected.
-    bool shutDownSockets();
+    // Shuts the sockets of the request in progress down; how far the furthest of them had gone. A
+    // connection under way is first given kConnectGrace to be taken (`settle`), as one to a service
+    // that takes it is within a moment: only one still not taken then is the service's.
+    Reach shutDownSockets(bool settle);
     // The failure of a request to `service` ("the message service") cut at its wait's deadline:
-    // the plain time-out when no connection had been taken (`connected` false: the service was not
-    // reached), else naming the service and what of its answer had not come (`heard`: its status
-    // line had).
-    Failure cutAtDeadline(const Wait& wait, const char* service, bool connected, bool heard) const;
+    // the plain time-out when no connection had been asked for (the service was not asked), naming
+    // the service's address as one that had not taken the connection when one was asked for, else
+    // naming the service and what of its answer had not come (`heard`: its status line had).
+    Failure cutAtDeadline(const Wait& wait, const char* service, Reach reach, bool heard) const;
     // One request; its answer read within kLongestServiceAnswer, and whole by the wait's deadline. A
     // service that cannot be reached, or that refuses the key, is reported at once with the reason:
     // waiting on would only end in the run's time-out. For a long poll (`pollMs` not negative: the

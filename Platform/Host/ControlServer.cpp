@@ -819,6 +819,13 @@ void ControlServer::stop() {
     if (s.loopThread.joinable()) s.loopThread.join();
     s.waker->close();  // a job that is running now finishes without waking anyone
     for (auto& c : s.connections) {
+        // An answer that is ready (a held swipe cut by the app's end) goes out as far as the socket
+        // takes it without waiting.
+        if (c->job && c->job->state == Job::Done && !c->gone) {
+            c->out += c->job->answer + "\n";
+            c->job.reset();
+        }
+        if (!c->out.empty() && !c->gone) State::flush(*c);
         if (c->job) c->job->cancel();
         ::shutdown(c->fd, SHUT_RDWR);
         ::close(c->fd);

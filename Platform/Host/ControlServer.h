@@ -30,8 +30,10 @@
 //        the end is kept inside the window the swipe began in. With a hold the finger stays down at
 //        the end for that time while the app runs (a list stays pulled past its rest, and a capture
 //        or a render meanwhile shows it so), then lifts without speed; the answer comes after the
-//        lift. The app's end (SIGTERM, SIGINT, "terminate") lifts it at once: the app ends as
-//        promptly as when no finger is down. While a swipe holds, only ping, tree, render and
+//        lift. The app's end (SIGTERM, SIGINT, SIGHUP, "terminate") lifts it at once: the app ends
+//        as promptly as when no finger is down, and the swipe answers an error that says its hold
+//        was cut ("the app is ending: the hold was cut after 0.35 s"), never a done swipe (or
+//        nothing, when its client no longer reads). While a swipe holds, only ping, tree, render and
 //        terminate are answered (from other connections); every other command gets an error, as no
 //        second finger joins the held one. A start outside every shown window and a direction of
 //        another name are errors.
@@ -97,7 +99,8 @@ public:
 
     // Listens at the path, served by one background thread; false and an error text when it cannot.
     bool start(const std::string& path, std::string* error = nullptr);
-    // Stops listening, closes the connections and removes the socket file. Safe to call twice.
+    // Stops listening, sends the answers that are ready as far as their sockets take them without
+    // waiting, closes the connections and removes the socket file. Safe to call twice.
     void stop();
     bool isRunning() const;
     const std::string& path() const;

@@ -14,12 +14,17 @@
 #include "Host/ScreenFinder.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
 
 #include "CoreGraphics/CGColor.h"
 #include "CoreGraphics/CGContext.h"
+#include "Foundation/Clock.h"
 #include "Foundation/NSData.h"
 #include "Foundation/NSError.h"
 #include "Foundation/NSObject+Foundation.h"
@@ -330,6 +335,16 @@ CGPoint endInDirection(CGPoint from, SwipeDirection d, double distance, CGRect w
     return from;
 }
 
+// "the app is ending: the hold was cut after 0.35 s" (to the hundredth, without trailing zeros).
+std::string holdCutText(double seconds) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.2f", std::max(0.0, seconds));
+    std::string shown = text;
+    while (shown.back() == '0') shown.pop_back();
+    if (shown.back() == '.') shown.pop_back();
+    return "the app is ending: the hold was cut after " + shown + " s";
+}
+
 // The swipe itself, once its window is known: the end kept inside the window.
 SwipeResult swipeInWindow(const WindowHit& w, CGPoint from, CGPoint to, double duration, double hold) {
     SwipeResult result;
@@ -339,16 +354,20 @@ SwipeResult swipeInWindow(const WindowHit& w, CGPoint from, CGPoint to, double d
     int steps = std::max(1, static_cast<int>(std::lround(duration * 60)));
     CGPoint localTo{to.x - f.origin.x, to.y - f.origin.y};
     std::function<void()> holding;
+    std::optional<objc::clock::Duration> cutAfter;  // the hold the app's end cut, and when
     if (hold > 0)
-        holding = [hold] {
+        holding = [hold, &cutAfter] {
             updateScreen();
-            objc::runloop::runForUnlessStopped(hold);  // the app's end lifts the finger at once
+            objc::clock::Duration began = objc::clock::now();
+            // The app's end lifts the finger at once.
+            if (!objc::runloop::runForUnlessStopped(hold)) cutAfter = objc::clock::now() - began;
             updateScreen();
         };
     result.received = Ref<NSObject>(w.window->dragFromPoint(w.local, localTo, steps, holding));
     result.from = from;
     result.to = to;
-    if (!result.received) result.error = "nothing at the point takes touches";
+    if (cutAfter) result.error = holdCutText(std::chrono::duration<double>(*cutAfter).count());
+    else if (!result.received) result.error = "nothing at the point takes touches";
     return result;
 }
 

@@ -71,7 +71,9 @@ OBJC_EXPORT TapResult tapScreenPoint(CGPoint point);
 // touch at its start; gesture recognisers and scroll views see it as a user's swipe. The end is kept
 // inside that window (a finger stays on the screen). A swipe with a hold keeps its finger down at the
 // end for that many seconds while the main run loop turns (timers, layout and display see the touch
-// where it stopped: a list stays pulled past its rest), then the finger lifts without speed.
+// where it stopped: a list stays pulled past its rest), then the finger lifts without speed. The
+// app's end (a stop of the main run loop, asked for before or during the hold) lifts it at once, and
+// the swipe is then an error that says so: "the app is ending: the hold was cut after 0.35 s".
 enum class SwipeDirection { Left, Right, Up, Down };
 // "left", "right", "up", "down"; nothing for any other text.
 OBJC_EXPORT std::optional<SwipeDirection> swipeDirectionNamed(const std::string& name);

@@ -4,6 +4,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -52,22 +54,50 @@ HostState& state() {
     return *s;
 }
 
+// The signals that end the app. A handler notes the request and writes a byte to a pipe; the signal
+// thread reads it and stops the main run loop, which a stop asked for before the loop runs also ends
+// (NSRunLoop.h). The handlers are the first thing UIApplicationMain does: before them there is only
+// the dynamic loader's work (every image mapped and bound, a tenth of a second and more), during which
+// only a launcher that starts the app with these signals blocked holds them back (the runner does);
+// they are unblocked once the handlers are in, so a signal held since the start is taken then, and
+// the threads and processes the app starts later inherit no blocked signal of them.
+constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gSignalPipe[2] = {-1, -1};
+std::atomic<bool> gEndAsked{false};
+static_assert(std::atomic<bool>::is_always_lock_free, "set from a signal handler");
 
 void onSignal(int) {
+    int saved = errno;
+    gEndAsked.store(true);
     char b = 1;
-    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);
+    [[maybe_unused]] ssize_t n = ::write(gSignalPipe[1], &b, 1);  // a full pipe has a byte to wake the thread
+    errno = saved;
 }
 
 void installSignalHandlers() {
     if (gSignalPipe[0] >= 0) return;
-    if (::pipe2(gSignalPipe, O_CLOEXEC) != 0) return;
+    // Held while the handlers go in, so that none of the three comes between two of them.
+    sigset_t held;
+    sigemptyset(&held);
+    for (int sig : kEndSignals) sigaddset(&held, sig);
+    ::pthread_sigmask(SIG_BLOCK, &held, nullptr);
+    if (::pipe2(gSignalPipe, O_CLOEXEC) != 0) {
+        ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+        return;
+    }
+    ::fcntl(gSignalPipe[1], F_SETFL, ::fcntl(gSignalPipe[1], F_GETFL) | O_NONBLOCK);
     struct sigaction sa {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    sigaction(SIGTERM, &sa, nullptr);
-    sigaction(SIGINT, &sa, nullptr);
+    for (int sig : kEndSignals) {
+        // A hang-up the app was started to ignore (nohup) stays ignored.
+        struct sigaction was {};
+        if (sig == SIGHUP && ::sigaction(sig, nullptr, &was) == 0 && was.sa_handler == SIG_IGN) continue;
+        ::sigaction(sig, &sa, nullptr);
+    }
+    ::pthread_sigmask(SIG_UNBLOCK, &held, nullptr);
+    // (A byte written before the thread reads waits in the pipe.)
     std::thread([] {
         char b;
         while (true) {
@@ -78,6 +108,10 @@ void installSignalHandlers() {
         }
     }).detach();
 }
+
+// Whether the app was asked to end (a signal, "terminate", terminateApplication()): the start-up's
+// steps that are still to come are left out.
+bool endAsked() { return gEndAsked.load(); }
 
 bool responds(id obj, SEL s) { return obj && objc::class_respondsToSelector(objc::object_getClass(obj), s); }
 
@@ -324,12 +358,16 @@ void enterForeground() {
     app->setApplicationStateValue(UIApplicationStateActive);
 }
 
-void terminateApplication() { objc::runloop::stop(); }
+void terminateApplication() {
+    gEndAsked = true;
+    objc::runloop::stop();
+}
 
 }  // namespace host
 
 int UIApplicationMain(int argc, char** argv, NSString* principalClassName, NSString* delegateClassName) {
     using namespace host;
+    installSignalHandlers();
     objc::thread::setMainThreadToCurrent();
     auto args = NSMutableArray::array();
     for (int i = 0; i < argc; ++i) args->addObject(NSStr(argv[i] ? argv[i] : ""));
@@ -337,19 +375,24 @@ int UIApplicationMain(int argc, char** argv, NSString* principalClassName, NSStr
     try {
         DeviceProfile profile = deviceProfileFromEnvironment();
         UIScreen::configureMainScreen(profile);
-        insertLibraries();
-        objc::loadImages();
-        UIFontRegisterApplicationFonts();
-        installSignalHandlers();
-        if (const char* socket = std::getenv(kControlSocketVariable); socket && *socket) {
+        // A signal during the start-up ends the app before its next step: what was not started
+        // needs no ending.
+        if (!endAsked()) {
+            insertLibraries();
+            objc::loadImages();
+        }
+        if (!endAsked()) UIFontRegisterApplicationFonts();
+        if (const char* socket = std::getenv(kControlSocketVariable); socket && *socket && !endAsked()) {
             std::string error;
             if (!state().control.start(socket, &error)) NSLog("Host: the UI-test control socket did not start: %s", error);
         }
-        runLaunch(principalClassName, delegateClassName);
-        state().frameTimer = NSTimer::scheduledTimerWithTimeInterval(0.05, true, [](NSTimer*) { updateScreen(); });
-        objc::runloop::runMainLoopForever();
-        state().frameTimer->invalidate();
-        terminate();
+        if (!endAsked()) {
+            runLaunch(principalClassName, delegateClassName);
+            state().frameTimer = NSTimer::scheduledTimerWithTimeInterval(0.05, true, [](NSTimer*) { updateScreen(); });
+            objc::runloop::runMainLoopForever();
+            state().frameTimer->invalidate();
+            terminate();
+        }
     } catch (const objc::Exception& e) {
         NSLog("*** Terminating app due to uncaught exception '%s', reason: '%s'", e.name, e.reason);
         state().control.stop();

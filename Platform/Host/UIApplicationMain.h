@@ -1,6 +1,11 @@
 // UIApplicationMain: runs an app as a device runs it, headless.
 //
 // Launch, in this order:
+//  0. The handlers of SIGTERM, SIGINT and SIGHUP are installed (a hang-up ignored from the start, as
+//     nohup starts a program, stays ignored), then those signals are unblocked: one that the launcher
+//     held back by starting the app with them blocked (the dynamic loader's work comes before any of
+//     the app's code) is taken now. From here a signal ends the app: the steps below that have not
+//     begun are left out, and the app ends as in 9 and 10.
 //  1. The calling thread becomes the main thread; NSProcessInfo takes the arguments.
 //  2. The device profile is read from the eleven SIMULATOR_* variables (DeviceProfileEnvironment.h)
 //     and configures the main screen, UIDevice and the OS version.
@@ -28,9 +33,10 @@
 //  8. Foreground: sceneWillEnterForeground:, sceneDidBecomeActive: (applicationDidBecomeActive: for
 //     an app without a scene delegate); the scene and the application become active with their
 //     notifications. Layout and display run, then every 50 ms on the main run loop.
-//  9. The main run loop runs until SIGTERM or SIGINT (through a self-pipe), the control socket's
-//     "terminate", or host::terminateApplication(). Then applicationWillTerminate: and
-//     UIApplicationWillTerminateNotification, and the control socket closes.
+//  9. The main run loop runs until SIGTERM, SIGINT or SIGHUP (through a self-pipe), the control
+//     socket's "terminate", or host::terminateApplication(); a request that came during the launch
+//     ends it as soon as it runs. Then applicationWillTerminate: and
+//     UIApplicationWillTerminateNotification, and the control socket closes (its file removed).
 // 10. The process ends with status 0, and UIApplicationMain does not return (as on a device). Threads
 //     may still be at work then (an upload, a transfer, a dispatch worker), so it ends without the
 //     exit handlers and the images' destructors, which would free what those threads use: the
@@ -88,7 +94,8 @@ OBJC_EXPORT std::vector<std::string> insertLibraries(const char* list = nullptr)
 OBJC_EXPORT void enterBackground();
 OBJC_EXPORT void enterForeground();
 
-// Ends the main run loop of UIApplicationMain (any thread).
+// Ends the main run loop of UIApplicationMain (any thread); asked for during the start-up, it leaves
+// out the start-up's steps still to come.
 OBJC_EXPORT void terminateApplication();
 
 }  // namespace host

@@ -13,7 +13,10 @@
 #include <fcntl.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
@@ -26,13 +29,23 @@ namespace catalogue_test {
 
 using json = nlohmann::json;
 
+// How the app is started: as a shell starts it, or with the stop signals (SIGTERM, SIGINT, SIGHUP)
+// blocked, as the runner starts it; in the test's process group or in one of its own; directly, or
+// through a program that execs it (nohup).
+struct Launch {
+    bool stopSignalsHeld = false;
+    bool ownGroup = false;
+    std::string through;
+};
+
 // The app started with the control socket in a scratch folder of its own; ended and removed at the end.
+// The stop signals start with their default actions, whatever the test's process was started with.
 struct AppProcess {
     std::filesystem::path dir;
     std::string socket;
     pid_t pid = -1;
 
-    explicit AppProcess(std::vector<std::string> extraEnv = {}) {
+    explicit AppProcess(std::vector<std::string> extraEnv = {}, const Launch& launch = {}) {
         dir = std::filesystem::temp_directory_path() / ("catalogue-app-" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir);
@@ -51,12 +64,30 @@ struct AppProcess {
         envp.push_back(nullptr);
         std::string program = std::string(KZT_APP_BUNDLE) + "/KZTTestApp";
         std::string log = (dir / "app.log").string();
-        char* argv[] = {program.data(), nullptr};
+        std::vector<char*> argv;
+        if (!launch.through.empty()) argv.push_back(const_cast<char*>(launch.through.c_str()));
+        argv.push_back(program.data());
+        argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
-        if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv, envp.data()) != 0) pid = -1;
+        posix_spawnattr_t attributes;
+        posix_spawnattr_init(&attributes);
+        sigset_t stopSignals, none;
+        sigemptyset(&stopSignals);
+        sigemptyset(&none);
+        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&stopSignals, sig);
+        posix_spawnattr_setsigdefault(&attributes, &stopSignals);
+        posix_spawnattr_setsigmask(&attributes, launch.stopSignalsHeld ? &stopSignals : &none);
+        short flags = POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK;
+        if (launch.ownGroup) {
+            posix_spawnattr_setpgroup(&attributes, 0);
+            flags |= POSIX_SPAWN_SETPGROUP;
+        }
+        posix_spawnattr_setflags(&attributes, flags);
+        if (posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data()) != 0) pid = -1;
+        posix_spawnattr_destroy(&attributes);
         posix_spawn_file_actions_destroy(&actions);
     }
     ~AppProcess() {
@@ -94,6 +125,45 @@ struct AppProcess {
         }
         ::close(fd);
         return answer.empty() ? json() : json::parse(answer, nullptr, false);
+    }
+
+    // Waits at most `limit` for the app to end; how it ended ("exited with status 0", "ended by signal
+    // 15"), or "still running" (it is then killed). Once it has, the app is not ended again.
+    std::string waitForItsEnd(std::chrono::milliseconds limit) {
+        auto deadline = std::chrono::steady_clock::now() + limit;
+        int status = 0;
+        while (::waitpid(pid, &status, WNOHANG) != pid) {
+            if (std::chrono::steady_clock::now() >= deadline) {
+                ::kill(pid, SIGKILL);
+                ::waitpid(pid, nullptr, 0);
+                pid = -1;
+                return "still running";
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        }
+        pid = -1;
+        if (WIFEXITED(status)) return "exited with status " + std::to_string(WEXITSTATUS(status));
+        return "ended by signal " + std::to_string(WTERMSIG(status));
+    }
+
+    // Whether the app's process is there and has not ended (a process that ended and is not reaped
+    // yet is a zombie, "Z", in /proc/<pid>/stat).
+    bool alive() const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+        std::string stat((std::istreambuf_iterator<char>(in)), {});
+        size_t close = stat.rfind(')');
+        return close != std::string::npos && close + 2 < stat.size() && stat[close + 2] != 'Z';
+    }
+
+    // The signals the app catches, ignores or blocks, from the kernel's view of it ("SigCgt",
+    // "SigIgn", "SigBlk" of /proc/<pid>/status); whether `sig` is among them.
+    bool signalListed(const char* field, int sig) const {
+        std::ifstream in("/proc/" + std::to_string(pid) + "/status");
+        std::string line;
+        while (std::getline(in, line))
+            if (line.rfind(std::string(field) + ":", 0) == 0)
+                return (std::stoull(line.substr(std::strlen(field) + 1), nullptr, 16) >> (sig - 1)) & 1;
+        return false;
     }
 
     // Waits (at most 30 s) until the app answers.

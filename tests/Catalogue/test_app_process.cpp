@@ -1,6 +1,17 @@
 // The catalogue app as a process: started by the host from its bundle (manifest, scene delegate,
 // storyboard), driven and read through the UI-test control socket.
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <thread>
+
 #include "CatalogueApp.h"
+#include "support/TestNames.h"
 
 using namespace catalogue_test;
 
@@ -47,3 +58,90 @@ TEST(CatalogueProcess, StartsFromItsBundleAndOpensRowsFromOutside) {
     json missing = app.request({{"cmd", "query"}, {"label", "No such row"}});
     EXPECT_FALSE(missing.value("ok", true));
 }
+
+// ----- The stop signals, from the app's first instant ----------------------------------------------
+
+namespace {
+
+// When a case's signal comes.
+enum class Moment {
+    AfterTheLaunch,   // `delayMs` after the app was started
+    OnceItTakesThem,  // as soon as the app catches SIGTERM (its handlers are in: the start-up goes on)
+    OnceItAnswers,    // once the app answers its control socket (it runs)
+};
+
+struct SignalCase {
+    const char* what;
+    int signal;
+    Launch launch;
+    Moment moment;
+    int delayMs = 0;
+    bool twice = false;         // a second signal right after the first
+    bool toItsGroup = false;    // sent to the app's process group
+    bool ignored = false;       // the app goes on (answering) until SIGTERM ends it
+};
+
+const Launch kPlain{false, false, ""}, kHeld{true, false, ""}, kOwnGroup{false, true, ""}, kUnderNohup{false, false, "/usr/bin/nohup"};
+
+const SignalCase kSignals[] = {
+    // Started with the signals held, as the runner starts it: one that comes while the app's images
+    // still load waits for the app's handlers, which take it.
+    {"SIGTERM at the launch, held", SIGTERM, kHeld, Moment::AfterTheLaunch, 0},
+    {"SIGINT 50 ms after the launch, held", SIGINT, kHeld, Moment::AfterTheLaunch, 50},
+    {"SIGHUP 150 ms after the launch, held", SIGHUP, kHeld, Moment::AfterTheLaunch, 150},
+    {"SIGTERM twice 300 ms after the launch, held", SIGTERM, kHeld, Moment::AfterTheLaunch, 300, true},
+    // As soon as the app takes them, while it registers its fonts and launches.
+    {"SIGTERM as soon as the app takes it", SIGTERM, kPlain, Moment::OnceItTakesThem},
+    {"SIGHUP as soon as the app takes signals", SIGHUP, kPlain, Moment::OnceItTakesThem},
+    // A terminal that closes hangs up the app alone, or its whole process group.
+    {"SIGHUP to the running app", SIGHUP, kPlain, Moment::OnceItAnswers},
+    {"SIGHUP to the running app's process group", SIGHUP, kOwnGroup, Moment::OnceItAnswers, 0, false, true},
+    // Started by nohup, the app keeps ignoring the hang-up.
+    {"SIGHUP under nohup", SIGHUP, kUnderNohup, Moment::OnceItAnswers, 0, false, false, true},
+};
+
+class CatalogueStopSignals : public ::testing::TestWithParam<SignalCase> {};
+
+// Whenever a stop signal comes, from the launch on, the catalogue app ends by its end work: status 0
+// and its control socket's file removed (a hang-up it was started to ignore left aside).
+TEST_P(CatalogueStopSignals, EndTheAppCleanly) {
+    const SignalCase& c = GetParam();
+    if (!c.launch.through.empty() && ::access(c.launch.through.c_str(), X_OK) != 0) GTEST_SKIP() << "no " << c.launch.through;
+    AppProcess app({}, c.launch);
+    ASSERT_GT(app.pid, 0);
+    auto log = [&] {
+        std::ifstream in(app.dir / "app.log");
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    };
+    switch (c.moment) {
+        case Moment::AfterTheLaunch:
+            std::this_thread::sleep_for(std::chrono::milliseconds(c.delayMs));
+            break;
+        case Moment::OnceItTakesThem: {
+            auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+            bool takes = false;
+            while (!(takes = app.signalListed("SigCgt", SIGTERM)) && app.alive() && std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            ASSERT_TRUE(takes) << "the app did not come to catch SIGTERM (" << app.waitForItsEnd(std::chrono::seconds(1)) << ")\n" << log();
+            break;
+        }
+        case Moment::OnceItAnswers:
+            ASSERT_TRUE(app.ready()) << log();
+            break;
+    }
+    pid_t target = c.toItsGroup ? -app.pid : app.pid;
+    ASSERT_EQ(::kill(target, c.signal), 0);
+    if (c.twice) ::kill(target, c.signal);
+    if (c.ignored) {
+        json pong = app.request({{"cmd", "ping"}});
+        EXPECT_TRUE(pong.is_object() && pong.value("ok", false)) << "the app did not go on after the signal";
+        ::kill(app.pid, SIGTERM);
+    }
+    std::string ending = app.waitForItsEnd(std::chrono::seconds(20));
+    EXPECT_EQ(ending, "exited with status 0") << log();
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app.socket))) << "the control socket's file was left";
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueStopSignals, ::testing::ValuesIn(kSignals), test_support::NameFromWhat());
+
+}  // namespace

@@ -634,12 +634,14 @@ class CatalogueAskedToEnd : public Catalogue, public ::testing::WithParamInterfa
 
 // The app ends at once when it is asked to while a swipe holds its finger down for 10 s (the finger
 // lifts), and cleanly: status 0 (DemoApp fails the test otherwise). "terminate" is answered, from
-// a connection of its own, as it is when no finger is down.
+// a connection of its own, as it is when no finger is down. The swipe's own answer says its hold was
+// cut (or none comes): never a swipe done.
 TEST_P(CatalogueAskedToEnd, EndsAtOnceDuringAHeldSwipe) {
     launch();
     if (HasFatalFailure()) return;
     open("Plain Table");
-    std::thread swipe([&] { ask({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "up"}, {"hold", 10}}); });
+    json swiped;
+    std::thread swipe([&] { swiped = ask({{"cmd", "swipe"}, {"x", 195}, {"y", 400}, {"direction", "up"}, {"hold", 10}}); });
     bool held = waitForAHeldSwipe(app->socket, [&] { return app->running(); });
     auto asked = SteadyClock::now();
     json answer;
@@ -653,6 +655,10 @@ TEST_P(CatalogueAskedToEnd, EndsAtOnceDuringAHeldSwipe) {
     ASSERT_TRUE(held) << readFile(app->log);
     if (!GetParam().signal) {
         EXPECT_EQ(answer.value("ok", false), true) << answer.dump();
+    }
+    if (swiped.is_object()) {
+        EXPECT_EQ(swiped.value("ok", true), false) << swiped.dump();
+        EXPECT_TRUE(swiped.value("error", "").starts_with("the app is ending: the hold was cut after ")) << swiped.dump();
     }
     EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app->log);
     EXPECT_LT(took, 2.5);
@@ -846,6 +852,29 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
                                     "vantora-runner: the app had"})
                 EXPECT_EQ(log.find(bad), std::string::npos) << log << readFile(run + "/app.log");
         }
+}
+
+// The runner stopped as soon as it started the app, while the app's images still load: the app,
+// started with the stop signals held, takes the runner's SIGTERM once its handlers are in and ends
+// cleanly. The run ends stopped (status 130), with nothing to say of the app's end.
+TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
+    Scratch scratch;
+    test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work",
+                                       scratch / "run", "--open-label", "Plain Table", "--timeout", "90"},
+                                      test_support::environmentWith({}), scratch / "runner.log");
+    auto until = SteadyClock::now() + std::chrono::seconds(60);
+    while (runner.running() && SteadyClock::now() < until && readFile(runner.logPath()).find("(pid ") == std::string::npos)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ::kill(runner.pid(), GetParam());
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+    std::string log = readFile(runner.logPath());
+    EXPECT_EQ(ending.describe(), "exited with status 130") << log;
+    EXPECT_EQ(log.find("vantora-runner: the app"), std::string::npos) << log << readFile(scratch / "run/app.log");
+    size_t at = log.find("(pid ");
+    ASSERT_NE(at, std::string::npos) << log;
+    pid_t app = std::atoi(log.c_str() + at + 5);
+    ASSERT_GT(app, 0);
+    EXPECT_TRUE(::kill(-app, 0) != 0 && errno == ESRCH) << "the app's process group " << app << " is still there";
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);

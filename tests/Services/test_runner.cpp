@@ -2,8 +2,11 @@
 // (it opens its session with the message service, then waits until the test lets it end), a control
 // socket served by the test that counts the requests it gets and answers each as it is told, and a
 // gateway that answers 502 to everything. Every run is bounded by `timeout`.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -37,6 +40,7 @@
 #include "Services/Runner.h"
 #include "Services/ServiceSupport.h"
 #include "support/ChildProcess.h"
+#include "support/ClosedPort.h"
 #include "support/ScratchDir.h"
 #include "support/ShellCommand.h"
 #include "support/TestNames.h"
@@ -91,6 +95,8 @@ std::string appPython() {
 
 // How a stand-in app takes SIGTERM (FAKE_APP_AT_TERM): it ends by the Python statement `end`, or is
 // killed by SIGSEGV with "crash", or goes on with "ignore". Python lines, after `import os, signal`.
+// As the host does first thing, it then unblocks the stop signals, which the runner starts the app
+// with blocked (a signal sent meanwhile is taken then).
 std::string atTermPython(const char* end) {
     return std::string(R"(
 def at_term(*_):
@@ -98,14 +104,16 @@ def at_term(*_):
         signal.signal(signal.SIGSEGV, signal.SIG_DFL)
         os.kill(os.getpid(), signal.SIGSEGV)
     )") + end + R"(
-signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term))";
+signal.signal(signal.SIGTERM, signal.SIG_IGN if os.environ.get('FAKE_APP_AT_TERM') == 'ignore' else at_term)
+signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM, signal.SIGINT, signal.SIGHUP}))";
 }
 
 // An app that opens its session with the services it is given, then waits (two minutes at most)
-// until the file FAKE_APP_END names exists, and ends.
+// until the file FAKE_APP_END names exists, and ends. It writes its process number into the file
+// FAKE_APP_PID names, when that is set.
 std::string writeFakeApp(const fs::path& dir) {
     fs::path app = dir / "fake-app";
-    std::ofstream(app) << "#!/bin/sh\n" << appPython() << R"( - <<'PY'
+    std::ofstream(app) << "#!/bin/sh\nif [ -n \"$FAKE_APP_PID\" ]; then echo $$ > \"$FAKE_APP_PID\"; fi\n" << appPython() << R"( - <<'PY'
 import os, urllib.request
 url = os.environ['VANTORA_SERVER_URL'].rstrip('/') + '/api/messages/sessions'
 request = urllib.request.Request(url, data=b'', method='POST', headers={'X-Lumen-Api-Key': os.environ['VANTORA_API_KEY']})
@@ -119,10 +127,13 @@ while [ ! -e "$FAKE_APP_END" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); don
 }
 
 // One answer of the stand-in control socket: after `delayMs`, the line (or nothing: the connection
-// is held open without an answer).
+// is held open without an answer). With `endsTheApp` the fake app is ended (SIGTERM, to the process
+// FAKE_APP_PID names) as soon as the runner has read the line: as an app whose end cut a held swipe
+// answered the swipe done.
 struct Answer {
     int delayMs;
     json line;
+    bool endsTheApp = false;
 };
 
 // The address of a Unix socket at a path.
@@ -196,11 +207,23 @@ private:
                 if (pause(a.delayMs) && !a.line.is_null()) {
                     std::string out = a.line.dump() + "\n";
                     [[maybe_unused]] ssize_t n = ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
-                    if (a.line["ok"] == true) std::ofstream(appEnd_) << "end";
+                    if (a.endsTheApp) endTheAppOnceRead(c);
+                    else if (a.line["ok"] == true) std::ofstream(appEnd_) << "end";
                 }
             }
             ::close(c);
         }
+    }
+
+    // Once the runner has closed the connection (it read the answer), SIGTERM to the fake app.
+    void endTheAppOnceRead(int c) {
+        char ch;
+        for (int i = 0; i < 200 && !stop_; ++i) {
+            pollfd q{c, POLLIN, 0};
+            if (::poll(&q, 1, 50) > 0 && ::read(c, &ch, 1) <= 0) break;
+        }
+        pid_t app = std::atoi(readFile(appEnd_ + ".pid").c_str());
+        if (app > 0) ::kill(app, SIGTERM);
     }
 
     std::vector<Answer> answers_;
@@ -226,9 +249,10 @@ struct OnceCase {
     std::vector<std::string> said;
 };
 
+// (The fake app ends as soon as a step is answered "ok": the run, which goes on, says so, just after
+// the step or while it waits for the reply.)
 const OnceCase kOnceCases[] = {
-    {"a tap answered after 20 s within the time-out", "--tap 10,10", 60, {{20000, kOk}}, 1,
-     {"the app ended (status 0) while waiting for the reply to TAKE_SNAPSHOT"}},
+    {"a tap answered after 20 s within the time-out", "--tap 10,10", 60, {{20000, kOk}}, 1, {"the app ended (status 0)"}},
     // The time-out bounds the wait for the app's session too: room for a slow start on a busy machine.
     {"a tap not answered within the time-out", "--tap 10,10", 20, {{60000, kOk}}, 1,
      {"no answer within 20 s while tapping at 10,10", "sent once"}},
@@ -239,9 +263,14 @@ const OnceCase kOnceCases[] = {
      {"typing \"hello\": the main thread did not take the request within 10 s"}},
     {"an element not there yet is asked for again", "--open-label Go", 60,
      {{0, errorAnswer("no element with label \"Go\"")}, {0, errorAnswer("no element with label \"Go\"")}, {0, kOk}}, 3,
-     {"the app ended (status 0) while waiting for the reply"}},
-    {"a held swipe answered after 3 s", "--swipe down,hold=2@10,20", 60, {{3000, kOk}}, 1,
-     {"the app ended (status 0) while waiting for the reply"}},
+     {"the app ended (status 0)"}},
+    {"a held swipe answered after 3 s", "--swipe down,hold=2@10,20", 60, {{3000, kOk}}, 1, {"the app ended (status 0)"}},
+    // The app's end cut the hold: the run names the swipe, not the stage after it.
+    {"a held swipe cut by the app's end", "--swipe down,hold=2@10,20", 60,
+     {{0, errorAnswer("the app is ending: the hold was cut after 0.4 s")}}, 1,
+     {"swiping down,hold=2@10,20: the app is ending: the hold was cut after 0.4 s"}},
+    {"a held swipe answered done as the app ended", "--swipe down,hold=2@10,20", 60, {{0, kOk, true}}, 1,
+     {"the app was ended by signal 15 (Terminated) just after swiping down,hold=2@10,20"}},
 };
 
 class RunnerStep : public ::testing::TestWithParam<OnceCase> {};
@@ -254,7 +283,8 @@ TEST_P(RunnerStep, IsSentOnceAndItsAnswerAwaited) {
     std::string end = (fs::path(work.path) / "end").string();
     StandInControlSocket socket((fs::path(work.path) / "ui.sock").string(), c.answers, end);
     RunResult r = runRunner("--app " + shellQuote(writeFakeApp(work.path)) + " --library /dev/null --work " + shellQuote(work.path) +
-                            " --env FAKE_APP_END=" + shellQuote(end) + " --quiet --timeout " + std::to_string(c.timeoutSeconds) +
+                            " --env FAKE_APP_END=" + shellQuote(end) + " --env FAKE_APP_PID=" + shellQuote(end + ".pid") +
+                            " --quiet --timeout " + std::to_string(c.timeoutSeconds) +
                             " " + c.step);
     EXPECT_EQ(r.status, 1) << r.out;
     std::vector<json> requests = socket.requests();
@@ -1400,6 +1430,112 @@ TEST(RunnerTimeOut, NamesNoServiceThatAnsweredEveryPoll) {
     for (std::thread& t : lanes) t.join();
     EXPECT_TRUE(wrong.empty()) << wrong.size() << " of " << kRuns << " runs said more than the time-out, the first:\n" << (wrong.empty() ? "" : wrong[0]);
 }
+
+// ----- A service's address that does not take the connection -------------------------------------
+
+// A TCP socket on 127.0.0.1 that listens with a queue of none and holds connections of its own that
+// fill it: a connection asked for is never taken (its first packet is dropped, again and again).
+class FullListenQueue {
+public:
+    FullListenQueue() {
+        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in addr{};
+        addr.sin_family = AF_INET;
+        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof addr;
+        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+        EXPECT_EQ(::listen(listener_, 0), 0);
+        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
+        port_ = ntohs(addr.sin_port);
+        // Connections until one is left waiting to be taken.
+        for (int i = 0; i < 8 && !full_; ++i) {
+            int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+            ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+            fillers_.push_back(fd);
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            tcp_info info{};
+            socklen_t size = sizeof info;
+            full_ = ::getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size) == 0 && info.tcpi_state == TCP_SYN_SENT;
+        }
+    }
+    ~FullListenQueue() {
+        for (int fd : fillers_) ::close(fd);
+        ::close(listener_);
+    }
+    bool full() const { return full_; }
+    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
+
+private:
+    int listener_ = -1, port_ = 0;
+    bool full_ = false;
+    std::vector<int> fillers_;
+};
+
+// Where the services' address leads, and what the run says of it ("@URL@" stands for the address).
+enum class Unreached { DroppedPackets, FullQueue, NothingListens };
+struct UnreachedCase {
+    const char* what;
+    Unreached where;
+    std::string said;
+};
+
+const UnreachedCase kUnreached[] = {
+    {"an address whose packets are dropped", Unreached::DroppedPackets,
+     "vantora-runner: no answer within 2 s while asking for the list of sessions: the message service at @URL@ had not taken the "
+     "connection\n"},
+    {"a loopback socket whose listen queue is full", Unreached::FullQueue,
+     "vantora-runner: no answer within 2 s while asking for the list of sessions: the message service at @URL@ had not taken the "
+     "connection\n"},
+    // Refused at once: said at once, without waiting for the time-out.
+    {"a port where nothing listens", Unreached::NothingListens,
+     "vantora-runner: the message service at @URL@ does not answer (asking for the list of sessions): cannot connect"},
+};
+
+class RunnerUnreachedService : public ::testing::TestWithParam<UnreachedCase> {};
+
+// A connection asked for and not taken by the wait's end names the services' address as one that
+// had not taken it (status 1); packets dropped on the way are tried in a network namespace of the
+// test's own, where the route to 10.9.0.2 leads to the loopback, which drops them.
+TEST_P(RunnerUnreachedService, IsNamedByItsAddress) {
+    const UnreachedCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    std::string command = shellQuote(RUNNER_PATH) + " --app /bin/true --library /dev/null --work " + shellQuote(work.path) +
+                          " --api-key k --timeout 2 --quiet --server ";
+    std::string url;
+    std::optional<FullListenQueue> queue;
+    test_support::ClosedPort closed;
+    switch (c.where) {
+        case Unreached::DroppedPackets: {
+            std::string unshare = test_support::runCommand("command -v unshare", false).out;
+            while (!unshare.empty() && unshare.back() == '\n') unshare.pop_back();
+            if (unshare.empty() || test_support::runCommand(shellQuote(unshare) + " -rn true").status != 0)
+                GTEST_SKIP() << "no network namespace of the test's own here (unshare -rn)";
+            url = "http://10.9.0.2:80";
+            command = shellQuote(unshare) + " -rn sh -c " +
+                      shellQuote("PATH=$PATH:/usr/sbin:/sbin; ip link set lo up && ip route add 10.9.0.2/32 dev lo || exit 97; exec \"$@\"") +
+                      " sh " + command + url;
+            break;
+        }
+        case Unreached::FullQueue:
+            queue.emplace();
+            ASSERT_TRUE(queue->full()) << "the listen queue did not fill";
+            url = queue->url();
+            command += url;
+            break;
+        case Unreached::NothingListens:
+            url = closed.url("");
+            command += url;
+            break;
+    }
+    RunResult r = test_support::runCommand("timeout -k 5 40 " + command);
+    if (c.where == Unreached::DroppedPackets && r.status == 97) GTEST_SKIP() << "the namespace's loopback or route could not be set: " << r.out;
+    std::string said = c.said;
+    said.replace(said.find("@URL@"), 5, url);
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(says(r, said)) << said << "\n" << r.out;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerUnreachedService, ::testing::ValuesIn(kUnreached), test_support::NameFromWhat());
 
 // A control socket that takes nothing: its queue full, so that it never takes the connection, or
 // one that takes the connection and never reads (a request longer than what the socket holds).
