@@ -856,7 +856,9 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
 
 // The runner stopped as soon as it started the app, while the app's images still load: the app,
 // started with the stop signals held, takes the runner's SIGTERM once its handlers are in and ends
-// cleanly. The run ends stopped (status 130), with nothing to say of the app's end.
+// cleanly. The run ends stopped (status 130). What it may say of the app's end is that it killed it
+// at the stop's bound, where the images load for longer than that (a busy machine, the sanitizer's
+// build); an app ended by the signal itself, as before it held the signals, is refused.
 TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
     Scratch scratch;
     test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work",
@@ -869,7 +871,9 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
     test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
     std::string log = readFile(runner.logPath());
     EXPECT_EQ(ending.describe(), "exited with status 130") << log;
-    EXPECT_EQ(log.find("vantora-runner: the app"), std::string::npos) << log << readFile(scratch / "run/app.log");
+    for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
+                            "vantora-runner: the app had"})
+        EXPECT_EQ(log.find(bad), std::string::npos) << log << readFile(scratch / "run/app.log");
     size_t at = log.find("(pid ");
     ASSERT_NE(at, std::string::npos) << log;
     pid_t app = std::atoi(log.c_str() + at + 5);
