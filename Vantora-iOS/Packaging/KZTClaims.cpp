@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstddef>
 #include <cstdlib>
@@ -60,18 +61,22 @@ std::string addressOf(const std::string& canonical) {
     return address;
 }
 
-// A socket bound to the address, or -1 when another socket holds it (or none can be made).
+// A socket bound to the address; -1 when another socket holds it (EADDRINUSE), -2 when no claim can
+// be made here at all (no socket, a bind refused for another reason).
+constexpr int kTaken = -1, kUnavailable = -2;
 int bindAddress(const std::string& address) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return -1;
+    if (fd < 0) return kUnavailable;
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
     size_t n = std::min(address.size(), sizeof a.sun_path - 1);
     std::memcpy(a.sun_path + 1, address.data(), n);  // sun_path[0] == 0: the abstract namespace
     auto size = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + 1 + n);
     if (::bind(fd, reinterpret_cast<sockaddr*>(&a), size) != 0) {
+        int why = errno;
         ::close(fd);
-        return -1;
+        errno = why;
+        return why == EADDRINUSE ? kTaken : kUnavailable;
     }
     return fd;
 }
@@ -111,10 +116,19 @@ void sweepKeptFilesLocked(Claims& c) {
     }
 }
 
+// Claims the path: false when another process (or this one) holds it. Where the system makes no
+// claim possible, every path is this process's as if it were alone, as before claims (said once).
 bool claimLocked(Claims& c, const std::string& canonical) {
     if (c.held.count(canonical)) return false;
     int fd = bindAddress(addressOf(canonical));
-    if (fd < 0) return false;
+    if (fd == kTaken) return false;
+    if (fd == kUnavailable) {
+        static bool said = false;
+        if (!said) NSLog("Vantora_iOS cannot claim its files here (%s): it works as if no other process captured beside it",
+                         std::strerror(errno));
+        said = true;
+        return true;
+    }
     c.held[canonical] = fd;
     return true;
 }

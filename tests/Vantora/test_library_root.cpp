@@ -3,7 +3,10 @@
 // and the stand-alone screenshot files.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include "Foundation/NSLog.h"
+#include "Packaging/KZTClaims.h"
 #include "PackagingTestSupport.h"
 #include "UIKit/UIGraphics.h"
 #include "support/TestNames.h"
@@ -21,6 +24,11 @@ std::string pathOf(const Ref<NSURL>& url) {
     std::string p = url->path()->utf8();
     while (p.size() > 1 && p.back() == '/') p.pop_back();
     return p;
+}
+
+std::string textOf(const std::string& path) {
+    Ref<NSData> data = NSData::dataWithContentsOfFile(NSStr(path));
+    return data ? std::string(reinterpret_cast<const char*>(data->bytes()), data->length()) : "<none>";
 }
 
 bool isFolder(const std::string& path) {
@@ -64,6 +72,64 @@ TEST(LibraryRoot, WorkingDirectoryGetsTheApplicationsFonts) {
     EXPECT_TRUE(NSFileManager::defaultManager()->fileExistsAtPath(NSStr(scope.workingDirectory() + "/fonts/Test.ttf")));
     EXPECT_EQ(pathOf(scope.root->kztLibTempDirectoryURL()), scope.workingDirectory());
 }
+
+// The working directory among other processes' -----------------------------------------------------
+
+// What is at "Vantora-iOS" in the temporary folder before the process first asks for its working
+// directory.
+enum class Before { Nothing, LeftFolder, HeldByAnother, FileThere, LinkToAFolder };
+
+struct WorkingFolderCase {
+    const char* what;
+    Before before;
+    const char* chosen;  // the working directory's name
+};
+
+const WorkingFolderCase kWorkingFolderCases[] = {
+    {"nothing there: Vantora-iOS", Before::Nothing, "Vantora-iOS"},
+    {"a folder an ended process left: taken and emptied", Before::LeftFolder, "Vantora-iOS"},
+    {"a folder another live process works in: the next one", Before::HeldByAnother, "Vantora-iOS-2"},
+    {"a file of that name: passed over and kept", Before::FileThere, "Vantora-iOS-2"},
+    {"a link to another folder: passed over, that folder kept", Before::LinkToAFolder, "Vantora-iOS-2"},
+};
+
+class LibraryRootWorkingFolders : public ::testing::TestWithParam<WorkingFolderCase> {};
+
+TEST_P(LibraryRootWorkingFolders, TakesOneOfItsOwn) {
+    const WorkingFolderCase& c = GetParam();
+    ScratchFolder temp, elsewhere;
+    ScopedEnv tmpdir("TMPDIR", temp.path);
+    NSFileManager* files = NSFileManager::defaultManager();
+    std::string first = temp / "Vantora-iOS";
+    std::string keep = elsewhere / "keep.txt";
+    files->createFileAtPath(NSStr(keep), NSData::dataWithString("another's"));
+    switch (c.before) {
+    case Before::Nothing: break;
+    case Before::LeftFolder:
+        files->createDirectoryAtPath(NSStr(first + "/fonts"), true, nil);
+        files->createFileAtPath(NSStr(first + "/screenshot.png"), NSData::dataWithString("left"));
+        break;
+    case Before::HeldByAnother: ASSERT_TRUE(kzt::claimPath(first)); break;
+    case Before::FileThere: files->createFileAtPath(NSStr(first), NSData::dataWithString("a file")); break;
+    case Before::LinkToAFolder: ASSERT_EQ(::symlink(elsewhere.path.c_str(), first.c_str()), 0); break;
+    }
+    std::string chosen = pathOf(Vantora_iOS_main::getTempDirectoryURL());
+    EXPECT_EQ(chosen, temp / c.chosen);
+    // The same for the rest of the process.
+    EXPECT_EQ(pathOf(Vantora_iOS_main::getTempDirectoryURL()), chosen);
+    if (c.before == Before::LeftFolder) {
+        Ref<NSArray> left = files->contentsOfDirectoryAtPath(NSStr(first));
+        EXPECT_TRUE(left && left->count() == 0);
+    }
+    if (c.before == Before::FileThere) {
+        EXPECT_EQ(textOf(first), "a file");
+    }
+    EXPECT_EQ(textOf(keep), "another's");
+    if (c.before == Before::HeldByAnother) kzt::releasePath(first);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, LibraryRootWorkingFolders, ::testing::ValuesIn(kWorkingFolderCases),
+                         test_support::NameFromWhat());
 
 // Folders chosen from the environment --------------------------------------------------------------
 
