@@ -79,11 +79,8 @@ public:
     PendingFile& operator=(const PendingFile&) = delete;
 
     int error() const { return error_; }  // 0 once the hidden file exists
-    int fd() const { return fd_; }        // -1 once closed
+    int fd() const { return fd_; }        // -1 once put in place or removed
     const std::string& path() const { return path_; }  // the hidden file
-    const std::string& destination() const { return destination_; }
-    // Closes the descriptor (a writer that opens the hidden file by its path closes it first): 0 or errno.
-    int closeFile();
     // Puts the file in place: renamed over the destination, or, without overwriting, linked to it
     // (EEXIST when the destination exists). 0 or errno; the hidden file is gone either way.
     int commit(bool overwrite = true);
@@ -94,6 +91,7 @@ private:
     int fd_ = -1;
     int error_ = 0;
     bool listed_ = false;
+    int closeFile();  // 0 or errno
     void unlist();
 };
 }  // namespace foundation

@@ -133,16 +133,20 @@ bool claimLocked(Claims& c, const std::string& canonical) {
     return true;
 }
 
-// A folder this user owns, not a link to one.
-bool isOwnFolder(const std::string& path) {
+// What is at a working folder's name: nothing, a folder this user owns (not a link to one), or
+// something else (a file, a link, another user's folder).
+enum class Slot { Missing, OwnFolder, SomethingElse };
+Slot slotAt(const std::string& path) {
     struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::geteuid();
+    if (::lstat(path.c_str(), &st) != 0) return Slot::Missing;
+    return S_ISDIR(st.st_mode) && st.st_uid == ::geteuid() ? Slot::OwnFolder : Slot::SomethingElse;
 }
 
-// Something other than a folder of this user is there: a file, a link, another user's folder.
-bool isSomethingElse(const std::string& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0 && !(S_ISDIR(st.st_mode) && st.st_uid == ::geteuid());
+// The path of "<folder>/<name><extension>".
+std::string filePathIn(NSURL* folder, NSString* name, const char* extension) {
+    std::string base = folder && folder->path() ? folder->path()->utf8() : std::string(".");
+    if (base.empty() || base.back() != '/') base += '/';
+    return base + (name ? name->utf8() : std::string()) + extension;
 }
 
 // Everything in the folder goes; links are removed, not followed.
@@ -185,25 +189,20 @@ void kzt::keepClaimWhileFileExists(const std::string& path) {
     sweepKeptFilesLocked(c);
 }
 
-std::string kzt::claimedFilePath(NSURL* folder, NSString* name, const char* extension) {
-    std::string base = folder && folder->path() ? folder->path()->utf8() : std::string(".");
-    if (base.empty() || base.back() != '/') base += '/';
-    return base + (name ? name->utf8() : std::string()) + extension;
-}
-
-Ref<NSString> kzt::claimFileName(NSURL* folder, const char* extension, const std::function<Ref<NSString>()>& nextName) {
+kzt::ClaimedName kzt::claimFileName(NSURL* folder, const char* extension, const std::function<Ref<NSString>()>& nextName) {
     Claims& c = claims();
     {
         std::lock_guard<std::mutex> guard(c.lock);
         sweepKeptFilesLocked(c);
     }
-    Ref<NSString> name;
+    ClaimedName claimed;
     for (int tries = 0; tries < kMaxNameTries; ++tries) {
-        name = nextName();
-        if (claimPath(claimedFilePath(folder, name, extension))) return name;
+        claimed.name = nextName();
+        claimed.path = filePathIn(folder, claimed.name, extension);
+        if (claimPath(claimed.path)) return claimed;
     }
-    NSLog("Vantora_iOS every name up to %@%s is in use by other processes: it is written unclaimed", name, extension);
-    return name;
+    NSLog("Vantora_iOS every name up to %@%s is in use by other processes: it is written unclaimed", claimed.name, extension);
+    return claimed;
 }
 
 std::string kzt::workingFolderIn(const std::string& temporaryFolder) {
@@ -223,8 +222,9 @@ std::string kzt::workingFolderIn(const std::string& temporaryFolder) {
             chosen = temp + "/Vantora-iOS";
             break;
         }
-        if (isSomethingElse(candidate) || !claimLocked(c, canonicalPath(candidate))) continue;
-        if (isOwnFolder(candidate)) emptyFolder(candidate);
+        Slot there = slotAt(candidate);
+        if (there == Slot::SomethingElse || !claimLocked(c, canonicalPath(candidate))) continue;
+        if (there == Slot::OwnFolder) emptyFolder(candidate);
         chosen = candidate;
     }
     c.workingFolders.emplace_back(key, chosen);

@@ -32,12 +32,14 @@ constexpr size_t kKeptFileClaims = 256;
 void keepClaimWhileFileExists(const std::string& path);
 
 // The first of the names `nextName` answers (in turn, each call the next) whose file
-// "<folder>/<name><extension>" this process could claim; the claim is held. After kMaxNameTries
-// names taken by other processes the last one is answered unclaimed.
+// "<folder>/<name><extension>" this process could claim, and that file's path; the claim is held.
+// After kMaxNameTries names taken by other processes the last one is answered unclaimed.
 constexpr int kMaxNameTries = 1000;
-Ref<NSString> claimFileName(NSURL* folder, const char* extension, const std::function<Ref<NSString>()>& nextName);
-// The path of "<folder>/<name><extension>".
-std::string claimedFilePath(NSURL* folder, NSString* name, const char* extension);
+struct ClaimedName {
+    Ref<NSString> name;
+    std::string path;  // "<folder>/<name><extension>", as claimed, released and kept
+};
+ClaimedName claimFileName(NSURL* folder, const char* extension, const std::function<Ref<NSString>()>& nextName);
 
 // The library's working folder in the temporary folder, for this process: "Vantora-iOS" unless
 // another live process works there, else "Vantora-iOS-2", "Vantora-iOS-3"... the first no live

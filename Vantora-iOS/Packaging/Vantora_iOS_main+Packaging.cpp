@@ -111,10 +111,11 @@ struct Package {
         date = NSDate::date();
         uuid = NSUUID::UUID();
         snapshots = objc::send(root.get(), Vantora_iOS_main::sel::snapshotDirectoryURL);
-        fileName = kzt::claimFileName(snapshots.get(), ".vhs", [this] {
+        kzt::ClaimedName named = kzt::claimFileName(snapshots.get(), ".vhs", [this] {
             return metadataProvider->fileName(request.name ? request.name.get() : ""_ns, request.orientation, request.traits);
         });
-        claimed = kzt::claimedFilePath(snapshots.get(), fileName.get(), ".vhs");
+        fileName = named.name;
+        claimed = named.path;
         hierarchy = workingDirectory->URLByAppendingPathComponent(fileName->utf8() + ".viewhierarchy");
         list(hierarchy);
     }
@@ -416,9 +417,9 @@ void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, N
     Ref<NSURL> collections = objc::send(self, sel::snapshotCollectionsDirectoryURL);
     auto nextName = [&] { return self->metadataProvider_->fileName(name ? name : ""_ns, orientation, traits); };
     // The name's next number while another process makes or keeps a collection of that name.
-    Ref<NSString> baseName = collections ? kzt::claimFileName(collections.get(), ".vhscollection", nextName) : nextName();
-    Ref<NSString> fileName = NSString::stringWithFormat("%@.vhscollection", baseName);
-    std::string claimed = collections ? kzt::claimedFilePath(collections.get(), baseName.get(), ".vhscollection") : "";
+    kzt::ClaimedName named =
+        collections ? kzt::claimFileName(collections.get(), ".vhscollection", nextName) : kzt::ClaimedName{nextName(), ""};
+    Ref<NSString> fileName = NSString::stringWithFormat("%@.vhscollection", named.name);
     // The full-scroll screenshot goes in under its own name, from a folder of this collection's own in
     // the snapshot directory (another process may make a collection there at the same time).
     std::string scratchTemplate = snapshots->path()->utf8() + "/.fullscroll-XXXXXX";
@@ -439,11 +440,11 @@ void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, N
     // screenshot, which lives on in the collection alone, is removed.
     removeItem(scratchFolder ? scratchFolder : png);
     if (!made) {
-        if (!claimed.empty()) kzt::releasePath(claimed);
+        if (!named.path.empty()) kzt::releasePath(named.path);
         NSLog("zip error - failed archiving VHS collection at path %@", fileName);
         return;
     }
-    kzt::keepClaimWhileFileExists(claimed);
+    kzt::keepClaimWhileFileExists(named.path);
 }
 
 void Vantora_iOS_main::Impl::registerPackaging(Class cls) {

@@ -159,17 +159,16 @@ Ref<NSURL> Vantora_iOS_main::Impl::dumpScreenshot_named_model_orientation_traits
                                                                                 UITraitCollection* traits) {
     Ref<NSURL> folder = objc::send(self, sel::screenshotDirectoryURL);
     // The name's next number while another process has a screenshot of that name in the folder.
-    Ref<NSString> fileName = kzt::claimFileName(folder.get(), ".png", [&] {
+    kzt::ClaimedName named = kzt::claimFileName(folder.get(), ".png", [&] {
         return self->metadataProvider_->fileName(name, model, orientation, traits);
     });
-    Ref<NSURL> url = folder->URLByAppendingPathComponent(fileName)->URLByAppendingPathExtension("png");
-    std::string claimed = kzt::claimedFilePath(folder.get(), fileName.get(), ".png");
+    Ref<NSURL> url = folder->URLByAppendingPathComponent(named.name)->URLByAppendingPathExtension("png");
     Ref<NSData> png = image ? UIImagePNGRepresentation(image) : nil;
     if (!png || !png->writeToURL(url, NSDataWritingAtomic)) {
-        kzt::releasePath(claimed);
+        kzt::releasePath(named.path);
         return nil;
     }
-    kzt::keepClaimWhileFileExists(claimed);
+    kzt::keepClaimWhileFileExists(named.path);
     return url;
 }
 
