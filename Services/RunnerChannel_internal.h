@@ -6,9 +6,9 @@
 // the service trickles them. No request starts once its wait has run out, and a request cut before
 // its connection was begun ends as the plain time-out; one whose connection was begun and not taken
 // by then names the service's address as one that had not taken the connection, and one whose
-// connection was taken names the service and what of its answer had not come. A stop signal cuts a request in progress within a slice of the watch
-// (kTransferWatch). The client's own time-outs bound one connect (5 s) and one read or write (10 s)
-// within that.
+// connection was taken names the service and what of its answer had not come. A stop signal cuts a
+// request in progress within a slice of the watch (kTransferWatch). The client's own time-outs bound
+// one connect (5 s) and one read or write (10 s) within that.
 //
 // The name in the services' address is looked up once, by the first request, on a thread of its own
 // that the request's wait leaves behind when the lookup outlasts it (the system's resolver cannot be

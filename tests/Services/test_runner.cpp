@@ -1438,14 +1438,10 @@ TEST(RunnerTimeOut, NamesNoServiceThatAnsweredEveryPoll) {
 class FullListenQueue {
 public:
     FullListenQueue() {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t length = sizeof addr;
-        EXPECT_EQ(::bind(listener_, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0) << std::strerror(errno);
+        listener_ = test_support::boundLoopbackSocket(addr);
+        EXPECT_GE(listener_, 0) << std::strerror(errno);
         EXPECT_EQ(::listen(listener_, 0), 0);
-        ::getsockname(listener_, reinterpret_cast<sockaddr*>(&addr), &length);
         port_ = ntohs(addr.sin_port);
         // Connections until one is left waiting to be taken.
         for (int i = 0; i < 8 && !full_; ++i) {

@@ -8,23 +8,36 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
 namespace test_support {
+
+// A TCP socket bound to a free port of 127.0.0.1 (-1 when none can be made); its address in `addr`.
+inline int boundLoopbackSocket(sockaddr_in& addr) {
+    int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    addr = {};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (fd < 0 || ::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+        int why = errno;
+        if (fd >= 0) ::close(fd);
+        errno = why;
+        return -1;
+    }
+    socklen_t len = sizeof addr;
+    ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+    return fd;
+}
 
 // Connecting to it is refused. It stays bound (without listening) while the object lives, so that
 // no server of a test process running beside this one takes it meanwhile.
 class ClosedPort {
 public:
     ClosedPort() {
-        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         sockaddr_in addr{};
-        addr.sin_family = AF_INET;
-        addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        ::bind(fd_, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
-        socklen_t len = sizeof addr;
-        ::getsockname(fd_, reinterpret_cast<sockaddr*>(&addr), &len);
+        fd_ = boundLoopbackSocket(addr);
         port_ = ntohs(addr.sin_port);
     }
     ~ClosedPort() { release(); }
