@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/time.h>
 #include <unistd.h>
@@ -10,15 +11,18 @@
 #include <atomic>
 #include <cerrno>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <random>
 #include <set>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Foundation/NSData.h"
@@ -257,7 +261,90 @@ void removePendingFilesAtEndOnce() {
 
 std::atomic<unsigned> pendingCounter{0};
 
+// The id of the process that named a hidden file being written (".<name>.<pid>.<n>.<8 hex>.tmp"),
+// or 0 when the name is not one.
+pid_t pendingFileOwner(std::string_view name) {
+    if (name.size() < 2 || name[0] != '.' || !name.ends_with(".tmp")) return 0;
+    name.remove_suffix(4);
+    auto lastPiece = [&name](auto isDigit, size_t minimum, size_t maximum) {
+        size_t dot = name.rfind('.');
+        if (dot == std::string_view::npos || dot == 0) return std::string_view();
+        std::string_view piece = name.substr(dot + 1);
+        if (piece.size() < minimum || piece.size() > maximum) return std::string_view();
+        for (char c : piece)
+            if (!isDigit(c)) return std::string_view();
+        name = name.substr(0, dot);
+        return piece;
+    };
+    auto decimal = [](char c) { return c >= '0' && c <= '9'; };
+    auto hex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+    if (lastPiece(hex, 8, 8).empty() || lastPiece(decimal, 1, 10).empty()) return 0;
+    std::string_view pid = lastPiece(decimal, 1, 10);
+    if (pid.empty() || name.size() < 2) return 0;  // a hidden name of its own before the pieces
+    long long value = std::strtoll(std::string(pid).c_str(), nullptr, 10);
+    return value > 0 && value <= INT32_MAX ? static_cast<pid_t>(value) : 0;
+}
+
+// The places kept for their owner alone, each with the number of its beginnings not yet ended.
+struct OwnerOnlyPlaces {
+    std::mutex lock;
+    std::map<std::string, int> places;
+};
+OwnerOnlyPlaces& ownerOnlyPlaces() {
+    static auto* places = new OwnerOnlyPlaces();  // read by writers on any thread until the end
+    return *places;
+}
+
+std::string placeKey(const std::string& path) {
+    std::string key = fs::path(path).lexically_normal().string();
+    while (key.size() > 1 && key.back() == '/') key.pop_back();
+    return key;
+}
+
 }  // namespace
+
+size_t foundation::removeAbandonedPendingFiles(const std::string& folder) {
+    size_t removed = 0;
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    pid_t self = getpid();
+    while (const dirent* entry = ::readdir(dir)) {
+        pid_t owner = pendingFileOwner(entry->d_name);
+        if (owner == 0 || owner == self) continue;
+        if (::kill(owner, 0) == 0 || errno != ESRCH) continue;  // alive (or not ours to signal: alive)
+        struct stat st {};
+        if (::fstatat(::dirfd(dir), entry->d_name, &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode) ||
+            st.st_uid != ::geteuid())
+            continue;
+        if (::unlinkat(::dirfd(dir), entry->d_name, 0) == 0) ++removed;
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+void foundation::beginOwnerOnly(const std::string& path) {
+    OwnerOnlyPlaces& p = ownerOnlyPlaces();
+    std::lock_guard<std::mutex> guard(p.lock);
+    ++p.places[placeKey(path)];
+}
+
+void foundation::endOwnerOnly(const std::string& path) {
+    OwnerOnlyPlaces& p = ownerOnlyPlaces();
+    std::lock_guard<std::mutex> guard(p.lock);
+    auto it = p.places.find(placeKey(path));
+    if (it != p.places.end() && --it->second <= 0) p.places.erase(it);
+}
+
+bool foundation::isOwnerOnly(const std::string& path) {
+    std::string key = placeKey(path);
+    OwnerOnlyPlaces& p = ownerOnlyPlaces();
+    std::lock_guard<std::mutex> guard(p.lock);
+    for (const auto& [place, count] : p.places)
+        if (key == place || (key.size() > place.size() && key.starts_with(place) &&
+                             (place.back() == '/' || key[place.size()] == '/')))
+            return true;
+    return false;
+}
 
 foundation::PendingFile::PendingFile(std::string destination) : destination_(std::move(destination)) {
     if (destination_.empty()) {
@@ -268,9 +355,10 @@ foundation::PendingFile::PendingFile(std::string destination) : destination_(std
     std::string dir = NSStr(destination_)->stringByDeletingLastPathComponent()->utf8();
     if (dir.empty()) dir = ".";
     std::string name = NSStr(destination_)->lastPathComponent()->utf8();
-    // Keep the permissions of a file being replaced.
+    // Keep the permissions of a file being replaced (its owner's alone in a place kept so).
     struct stat old {};
     bool replacing = ::stat(destination_.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    mode_t access = isOwnerOnly(destination_) ? 0700 : 07777;
     PendingFiles& p = pendingFiles();
     error_ = EEXIST;
     for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
@@ -284,7 +372,7 @@ foundation::PendingFile::PendingFile(std::string destination) : destination_(std
             error_ = ECANCELED;
             return;
         }
-        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        fd_ = ::open(candidate.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644 & access);
         if (fd_ >= 0) {
             path_ = candidate;
             p.paths.insert(path_);
@@ -295,7 +383,7 @@ foundation::PendingFile::PendingFile(std::string destination) : destination_(std
             return;
         }
     }
-    if (fd_ >= 0 && replacing) fchmod(fd_, old.st_mode & 07777);
+    if (fd_ >= 0 && replacing) fchmod(fd_, old.st_mode & access);
 }
 
 foundation::PendingFile::~PendingFile() { abandon(); }
@@ -406,15 +494,26 @@ bool NSFileManager::createDirectoryAtPath(const Ref<NSString>& path, bool interm
     mode_t mode = 0777;
     if (attributes)
         if (auto* perm = attributes->get<NSNumber>(NSFilePosixPermissions)) mode = static_cast<mode_t>(perm->intValue());
+    // The folders this call makes, the deepest first (for a place kept for its owner alone).
+    std::vector<std::string> made;
     if (intermediates) {
         if (isDirectoryPath(p)) return true;
+        for (fs::path missing(placeKey(p)); missing.has_relative_path() && !exists(missing.string());
+             missing = missing.parent_path())
+            made.push_back(missing.string());
         std::error_code ec;
         fs::create_directories(p, ec);
         if (ec) return fail(error, FileOp::CreateDirectory, p, errOf(ec));
     } else {
         if (::mkdir(p.c_str(), 0777) != 0) return fail(error, FileOp::CreateDirectory, p, errno);
+        made.push_back(p);
     }
     if (attributes && attributes->objectForKey(NSFilePosixPermissions)) ::chmod(p.c_str(), mode);
+    for (const std::string& folder : made)
+        if (foundation::isOwnerOnly(folder)) {
+            struct stat st {};
+            if (::lstat(folder.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) ::chmod(folder.c_str(), st.st_mode & 0700);
+        }
     return true;
 }
 
@@ -487,6 +586,16 @@ bool NSFileManager::copyItemAtPath(const Ref<NSString>& src, const Ref<NSString>
         if (S_ISDIR(st.st_mode)) fs::remove_all(d, ignored);  // leave no half copy behind
         // A missing destination folder or an unwritable one is the destination's fault.
         return fail(error, e == ENOENT ? FileOp::Write : FileOp::Copy, e == ENOENT ? d : s, e);
+    }
+    if (foundation::isOwnerOnly(d)) {
+        // The copy keeps only its owner's permissions, links left as they are.
+        auto narrow = [](const fs::path& item) {
+            struct stat is {};
+            if (::lstat(item.c_str(), &is) == 0 && !S_ISLNK(is.st_mode)) ::chmod(item.c_str(), is.st_mode & 0700);
+        };
+        narrow(d);
+        if (S_ISDIR(st.st_mode))
+            for (fs::recursive_directory_iterator it(d, ec), end; !ec && it != end; it.increment(ec)) narrow(it->path());
     }
     return true;
 }

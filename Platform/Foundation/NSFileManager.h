@@ -3,8 +3,10 @@
 // system error (NSPOSIXErrorDomain, errno) under NSUnderlyingErrorKey.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
+#include <utility>
 
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSURL.h"
@@ -93,6 +95,37 @@ private:
     bool listed_ = false;
     int closeFile();  // 0 or errno
     void unlist();
+};
+
+// Removes the hidden files being written (PendingFile's names) that a process which no longer lives
+// left in the folder: a process that ends removes its own, one that is killed cannot. A file of this
+// process, or of a process that still lives, or not this user's, is left. Answers how many went.
+// Processes are told by their ids, so this holds among the processes of one process namespace.
+size_t removeAbandonedPendingFiles(const std::string& folder);
+
+// Places that are their owner's alone. What the platform makes at or below such a place (a file
+// written whole or in place, a file replaced, a folder, a copy) gives the group and others no
+// permission: files 0600, folders 0700, a copy only its owner's permissions. A process names the
+// places it keeps private in a folder that others share, such as the temporary folder. Each
+// beginOwnerOnly of a path is ended by one endOwnerOnly of it; paths are compared as written
+// (lexically normal), not through links.
+void beginOwnerOnly(const std::string& path);
+void endOwnerOnly(const std::string& path);
+bool isOwnerOnly(const std::string& path);
+// A place kept private while the object lives.
+class OwnerOnlyScope {
+public:
+    explicit OwnerOnlyScope(std::string path) : path_(std::move(path)) {
+        if (!path_.empty()) beginOwnerOnly(path_);
+    }
+    ~OwnerOnlyScope() {
+        if (!path_.empty()) endOwnerOnly(path_);
+    }
+    OwnerOnlyScope(const OwnerOnlyScope&) = delete;
+    OwnerOnlyScope& operator=(const OwnerOnlyScope&) = delete;
+
+private:
+    std::string path_;
 };
 }  // namespace foundation
 

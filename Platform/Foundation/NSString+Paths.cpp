@@ -565,8 +565,11 @@ int writeWholeFile(const std::string& path, std::string_view bytes, unsigned lon
     }
     if (!atomic) {
         int flags = O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | (noOverwrite ? O_EXCL : 0);
-        int fd = ::open(path.c_str(), flags, 0644);
+        bool ownerOnly = foundation::isOwnerOnly(path);
+        int fd = ::open(path.c_str(), flags, ownerOnly ? 0600 : 0644);
         if (fd < 0) return errno;
+        struct stat st {};
+        if (ownerOnly && ::fstat(fd, &st) == 0 && (st.st_mode & 077)) ::fchmod(fd, st.st_mode & 0700);
         int e = writeAll(fd, bytes);
         if (::close(fd) != 0 && !e) e = errno;
         return e;

@@ -66,6 +66,8 @@ struct FormatArg {
     FormatArg(double v) : kind(Double), d(v) {}
     FormatArg(float v) : kind(Double), d(v) {}
     FormatArg(const char* v) : kind(CString), s(v) {}
+    // A C string that is not const (strerror's answer, a character array) is text too, not a pointer.
+    FormatArg(char* v) : kind(CString), s(v) {}
     FormatArg(const std::string& v) : kind(CString), s(v.c_str()) {}
     template <class T>
         requires(!std::is_base_of_v<objc_object, T>)

@@ -2,6 +2,7 @@
 // capture.
 #include <atomic>
 #include <cstdlib>
+#include <utility>
 #include <functional>
 #include <map>
 #include <set>
@@ -92,17 +93,24 @@ struct Package {
         if (!claimed.empty()) kzt::releasePath(claimed);  // a package that failed gives its name up
     }
 
-    // The working directory ready: made when missing and what an earlier package left removed. The
-    // fonts were copied once, when the root was made, and serve every package; they are copied again
-    // only when the app has fonts and their folder went (the temporary folder was cleaned under the
-    // running app).
-    void prepareWorkingDirectory() {
-        if (!files()->fileExistsAtPath(workingDirectory->path())) files()->createDirectoryAtURL(workingDirectory, true, nil);
+    // The working directory ready: still this user's folder (made again when missing) and what an
+    // earlier package left removed; a package without one fails, saying why. The fonts were copied
+    // once, when the root was made, and serve every package; they are copied again only when the app
+    // has fonts and their folder went (the temporary folder was cleaned under the running app).
+    bool prepareWorkingDirectory(std::string whyNone) {
+        std::string why = std::move(whyNone);
+        if (!workingDirectory || !kzt::keepWorkingFolder(workingDirectory->path()->utf8(), &why)) {
+            Ref<NSString> message = NSString::stringWithFormat("Vantora_iOS cannot make a package: %s", why);
+            NSLog("%@", message);
+            fail(message, NSDictionary::dictionaryWithPairs({{"error"_ns, message}}));
+            return false;
+        }
         clearLeftovers(workingDirectory);
         Ref<KZTCustomFontsDumper> fonts = objc::send(root.get(), Vantora_iOS_main::sel::customFontsDumper);
         if (fonts && fonts->customFontsExist() &&
             !files()->fileExistsAtPath(workingDirectory->URLByAppendingPathComponent("fonts")->path()))
             objc::send(root.get(), Vantora_iOS_main::sel::dumpFonts);
+        return true;
     }
 
     // The moment, the identifier and the name of the package: a value of the name's counter, the next
@@ -308,6 +316,8 @@ struct Package {
             failZip(hierarchyZipURL);
             return;
         }
+        // In the shared temporary folder the package is the user's alone.
+        foundation::OwnerOnlyScope privately(kzt::isTemporaryFolder(snapshots.get()) ? packageURL->path()->utf8() : std::string());
         if (!KZTZipArchive::zipDirectory(workingDirectory->path(), packageURL->path(), false)) {
             removeItem(packageURL);  // a partial archive is no package
             failZip(packageURL);
@@ -373,7 +383,17 @@ void Vantora_iOS_main::Impl::dumpPackage(Vantora_iOS_main* self, PackageRequest 
     package->supplementaryDumper = self->supplementaryDumper_;
     package->implementationDumper = self->classImplementationDumper_;
 
-    package->prepareWorkingDirectory();
+    std::string whyNone;
+    if (!self->kztLibTempDirectoryURL_) {
+        // None could be had when the root was made: asked again, and the fonts copied into it.
+        std::string folder = kzt::workingFolderIn(files()->temporaryDirectory()->path()->utf8(), &whyNone);
+        if (!folder.empty()) {
+            self->kztLibTempDirectoryURL_ = NSURL::fileURLWithPath(NSStr(folder), true);
+            package->workingDirectory = self->kztLibTempDirectoryURL_;
+            objc::send(self, sel::dumpFonts);
+        }
+    }
+    if (!package->prepareWorkingDirectory(whyNone)) return;
     package->nameThePackage();
     if (!package->writeHierarchyDocument()) return;
     package->zipHierarchyDocument();
@@ -427,6 +447,12 @@ void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, N
     scratch.push_back('\0');
     Ref<NSURL> scratchFolder = ::mkdtemp(scratch.data()) ? NSURL::fileURLWithPath(NSStr(scratch.data()), true) : nil;
     Ref<NSURL> png = (scratchFolder ? scratchFolder : snapshots)->URLByAppendingPathComponent("fullscroll-screenshot.png");
+    Ref<NSURL> collection = collections ? collections->URLByAppendingPathComponent(fileName) : nil;
+    // In the shared temporary folder what the collection is made of, and the collection, are the
+    // user's alone.
+    bool ownerOnly = kzt::isTemporaryFolder(snapshots.get());
+    foundation::OwnerOnlyScope privateScreenshot(ownerOnly ? png->path()->utf8() : std::string());
+    foundation::OwnerOnlyScope privateCollection(ownerOnly && collection ? collection->path()->utf8() : std::string());
     if (fullScrollScreenshot) writeData(UIImagePNGRepresentation(fullScrollScreenshot), png);
     NSArray::Items paths;
     if (packageURLs)
@@ -435,7 +461,7 @@ void Vantora_iOS_main::Impl::dumpVHSCollectionWithName(Vantora_iOS_main* self, N
     paths.push_back(png->path());
 
     Ref<NSArray> list = NSArray::arrayWithVector(std::move(paths));
-    bool made = collections && KZTZipArchive::zipFiles(list, collections->URLByAppendingPathComponent(fileName)->path());
+    bool made = collection && KZTZipArchive::zipFiles(list, collection->path());
     // The packages are still to be handed to the runner (and uploaded): only the full-scroll
     // screenshot, which lives on in the collection alone, is removed.
     removeItem(scratchFolder ? scratchFolder : png);

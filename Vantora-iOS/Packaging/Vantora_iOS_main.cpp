@@ -4,8 +4,10 @@
 
 #include "Encoders/Bars/UIBarItemProxyAppearanceHook.h"
 #include "Foundation/NSBundle.h"
+#include "Foundation/NSDictionary.h"
 #include "Foundation/NSFileManager.h"
 #include "Foundation/NSLog.h"
+#include "Foundation/NSValue.h"
 #include "Foundation/dispatch.h"
 #include "Packaging/KZTClaims.h"
 #include "Packaging/Vantora_iOS_main_internal.h"
@@ -40,12 +42,14 @@ Ref<NSURL> usableFolderOr(NSString* path, const Ref<NSURL>& fallback) {
     return fallback;
 }
 
-// A folder below the snapshot directory, when it is one or can be made.
-Ref<NSURL> existingOrMadeFolder(const Ref<NSURL>& url) {
+// A folder below the snapshot directory, when it is one or can be made: for the user alone when the
+// snapshot directory is the shared temporary folder.
+Ref<NSURL> existingOrMadeFolder(const Ref<NSURL>& url, bool ownerOnly) {
     NSFileManager* files = NSFileManager::defaultManager();
     bool isFolder = false;
     if (files->fileExistsAtPath(url->path(), &isFolder)) return isFolder ? url : nil;
-    return files->createDirectoryAtURL(url, true, nil) ? url : nil;
+    Ref<NSDictionary> attributes = ownerOnly ? NSDictionary::dictionaryWithPairs({{NSFilePosixPermissions, NSInt(0700)}}) : nil;
+    return files->createDirectoryAtURL(url, true, attributes) ? url : nil;
 }
 
 }  // namespace
@@ -71,10 +75,17 @@ Ref<NSString> Vantora_iOS_main::Impl::versionString(Class cls) {
 
 // "Vantora-iOS" in the temporary folder, this process's own: a process capturing beside another in
 // the same temporary folder works in "Vantora-iOS-2" (and so on), so that no two processes share the
-// members of the packages they are making.
+// members of the packages they are making. nil, said in the log, when no folder can be had there (a
+// capture then fails with the reason).
 Ref<NSURL> Vantora_iOS_main::Impl::getTempDirectoryURL(Class) {
     Ref<NSURL> temporary = NSFileManager::defaultManager()->temporaryDirectory();
-    return NSURL::fileURLWithPath(NSStr(kzt::workingFolderIn(temporary->path()->utf8())), true);
+    std::string why;
+    std::string folder = kzt::workingFolderIn(temporary->path()->utf8(), &why);
+    if (folder.empty()) {
+        NSLog("Vantora_iOS has no working folder: %s", why);
+        return nil;
+    }
+    return NSURL::fileURLWithPath(NSStr(folder), true);
 }
 
 Ref<NSObject> Vantora_iOS_main::Impl::init(Vantora_iOS_main* self) {
@@ -94,12 +105,13 @@ Ref<NSObject> Vantora_iOS_main::Impl::init(Vantora_iOS_main* self) {
 }
 
 void Vantora_iOS_main::Impl::createDumpDirectory(Vantora_iOS_main* self) {
-    NSFileManager* files = NSFileManager::defaultManager();
-    Ref<NSString> path = self->kztLibTempDirectoryURL_->path();
-    if (!files->fileExistsAtPath(path)) files->createDirectoryAtPath(path, true, nil);
+    std::string why;
+    if (self->kztLibTempDirectoryURL_ && !kzt::keepWorkingFolder(self->kztLibTempDirectoryURL_->path()->utf8(), &why))
+        NSLog("Vantora_iOS has no working folder: %s", why);
 }
 
 void Vantora_iOS_main::Impl::dumpFonts(Vantora_iOS_main* self) {
+    if (!self->kztLibTempDirectoryURL_) return;
     Ref<NSError> ignored;
     self->customFontsDumper_->dumpToURL(self->kztLibTempDirectoryURL_->URLByAppendingPathComponent("fonts"), &ignored);
 }
@@ -131,7 +143,8 @@ Ref<NSURL> Vantora_iOS_main::Impl::screenshotDirectoryURL(Vantora_iOS_main* self
 Ref<NSURL> Vantora_iOS_main::Impl::baselinesDirectoryURL(Vantora_iOS_main* self) {
     if (!self->baselinesDirectoryURL_) {
         Ref<NSURL> snapshots = objc::send(self, sel::snapshotDirectoryURL);
-        self->baselinesDirectoryURL_ = existingOrMadeFolder(snapshots->URLByAppendingPathComponent("Baselines", true));
+        self->baselinesDirectoryURL_ =
+            existingOrMadeFolder(snapshots->URLByAppendingPathComponent("Baselines", true), kzt::isTemporaryFolder(snapshots.get()));
     }
     return self->baselinesDirectoryURL_;
 }
@@ -139,7 +152,8 @@ Ref<NSURL> Vantora_iOS_main::Impl::baselinesDirectoryURL(Vantora_iOS_main* self)
 Ref<NSURL> Vantora_iOS_main::Impl::snapshotCollectionsDirectoryURL(Vantora_iOS_main* self) {
     if (!self->snapshotCollectionsDirectoryURL_) {
         Ref<NSURL> snapshots = objc::send(self, sel::snapshotDirectoryURL);
-        self->snapshotCollectionsDirectoryURL_ = existingOrMadeFolder(snapshots->URLByAppendingPathComponent("Collections", true));
+        self->snapshotCollectionsDirectoryURL_ =
+            existingOrMadeFolder(snapshots->URLByAppendingPathComponent("Collections", true), kzt::isTemporaryFolder(snapshots.get()));
     }
     return self->snapshotCollectionsDirectoryURL_;
 }
@@ -164,6 +178,8 @@ Ref<NSURL> Vantora_iOS_main::Impl::dumpScreenshot_named_model_orientation_traits
     });
     Ref<NSURL> url = folder->URLByAppendingPathComponent(named.name)->URLByAppendingPathExtension("png");
     Ref<NSData> png = image ? UIImagePNGRepresentation(image) : nil;
+    // In the shared temporary folder the screenshot is the user's alone.
+    foundation::OwnerOnlyScope privately(kzt::isTemporaryFolder(folder.get()) ? url->path()->utf8() : std::string());
     if (!png || !png->writeToURL(url, NSDataWritingAtomic)) {
         kzt::releasePath(named.path);
         return nil;
@@ -210,8 +226,8 @@ OBJC_LOAD(Vantora_iOS_main) {
     if (animation && objc::class_getClassMethod(animation, VectorAnimation::hookToVectorAnimation) &&
         objc::send(static_cast<id>(animation), VectorAnimation::hookToVectorAnimation) &&
         objc::class_getClassMethod(animation, VectorAnimation::dumpToURL)) {
-        Ref<NSURL> workingDirectory = Vantora_iOS_main::getTempDirectoryURL();
-        objc::send(static_cast<id>(animation), VectorAnimation::dumpToURL, workingDirectory.get());
+        if (Ref<NSURL> workingDirectory = Vantora_iOS_main::getTempDirectoryURL())
+            objc::send(static_cast<id>(animation), VectorAnimation::dumpToURL, workingDirectory.get());
     }
     UIBarItemProxyAppearanceHook::hook();
 }

@@ -1,6 +1,8 @@
 // App processes with the capture library side by side in one temporary folder, as apps launched
 // without a TMPDIR of their own share the system's: each capture's package is its own and whole, and
 // nothing one app keeps there is taken or removed by another.
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <regex>
 #include <thread>
@@ -111,6 +113,59 @@ TEST_P(AppsSideBySide, CapturingAtOnceInOneTemporaryFolderKeepsEachPackageItsOwn
         }
 }
 INSTANTIATE_TEST_SUITE_P(Table, AppsSideBySide, ::testing::ValuesIn(kSideBySide), test_support::NameFromWhat());
+
+// Files kept in folders that processes share stay their makers' once the makers have ended: a
+// process running beside one that captured and ended takes the names' next numbers instead of writing
+// over the ended one's packages and screenshots.
+TEST(AppsSideBySideKeeping, KeptFilesStayTheirMakersOnceTheMakerHasEnded) {
+    Scratch shared;
+    std::map<std::string, std::string> environment{{"MARQUEE_DIR", shared / "packages"},
+                                                   {"SCREENSHOT_DIR", shared / "screenshots"},
+                                                   {"KZT_SKIP_UPLOAD", "YES"}};
+    const std::string oneDevice = R"J({"deviceList": [{"model": "iPhone14,6", "portrait": {"env": {"displaySize":
+        {"width": 375, "height": 667}, "deviceInfo": "iPhone SE (3rd generation)"}}}]})J";
+    auto first = std::make_unique<SideApp>(environment);
+    SideApp second(environment);
+    ASSERT_FALSE(first->session.empty());
+    ASSERT_FALSE(second.session.empty());
+    struct Kept {
+        std::string path;
+        json metadata;
+        pid_t pid;
+    };
+    std::vector<Kept> packages;
+    auto capture = [&packages](SideApp& app) {
+        json reply = app.capture("Same");
+        ASSERT_TRUE(reply.contains("result")) << reply.dump() << readFile(app.app->log);
+        packages.push_back({pathOfFileURL(reply["result"].value("fileUrl", "")), reply["result"]["metadata"], app.app->pid});
+    };
+    auto screenshot = [&oneDevice](SideApp& app) {
+        json reply = sendCommand(*app.services, app.session, "TAKE_SCREENSHOT", oneDevice);
+        EXPECT_TRUE(reply.is_array() && reply.size() == 1 && reply[0].contains("result")) << reply.dump();
+        return reply.is_array() && !reply.empty() ? pathOfFileURL(reply[0]["result"].value("screenshotUrl", "")) : "";
+    };
+    capture(*first);
+    capture(*first);
+    std::string firstShot = screenshot(*first);
+    struct stat firstShotWas {};
+    ASSERT_EQ(::stat(firstShot.c_str(), &firstShotWas), 0) << firstShot;
+    first.reset();  // ends cleanly, its claims with it
+
+    capture(second);
+    capture(second);
+    std::string secondShot = screenshot(second);
+    ASSERT_EQ(packages.size(), 4u);
+    const char* const endings[] = {"_Same", "_Same_2", "_Same_3", "_Same_4"};
+    for (size_t i = 0; i < packages.size(); ++i) {
+        EXPECT_TRUE(packages[i].metadata.value("FileName", "").ends_with(endings[i])) << packages[i].metadata.dump();
+        expectOwnPackage(packages[i].path, packages[i].metadata, packages[i].pid, "package " + std::to_string(i + 1));
+    }
+    EXPECT_NE(secondShot, firstShot);
+    struct stat firstShotIs {};
+    ASSERT_EQ(::stat(firstShot.c_str(), &firstShotIs), 0);
+    EXPECT_EQ(firstShotIs.st_ino, firstShotWas.st_ino) << "the ended app's screenshot was written over";
+    EXPECT_TRUE(fs::exists(secondShot)) << secondShot;
+}
 
 #if defined(KZT_APP_BUNDLE)
 // Packages kept in the shared folder (uploads off) stay their makers' while those run: a second

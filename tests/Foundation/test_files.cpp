@@ -1,6 +1,7 @@
 // NSFileManager, and the file reading and writing of NSData and NSString, in a scratch folder.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -309,4 +310,84 @@ TEST_F(FilesTest, AttributesAndFileCreation) {
     EXPECT_TRUE(fm->createSymbolicLinkAtPath(ns("link"), ns("f.txt")));
     EXPECT_EQ(fm->attributesOfItemAtPath(ns("link"))->objectForKey(NSFileType), NSFileTypeSymbolicLink);
     EXPECT_EQ(s(fm->destinationOfSymbolicLinkAtPath(ns("link"))), p("f.txt"));
+}
+
+// What the platform makes at or below a place kept for its owner alone gives the group and others
+// nothing, however it is made; elsewhere, and once the place is no longer kept so, files and folders
+// get the usual modes.
+TEST_F(FilesTest, PlacesKeptForTheirOwnerAloneGetOnlyTheOwnersPermissions) {
+    auto mode = [this](std::string_view rel) {
+        struct stat st {};
+        return ::lstat(p(rel).c_str(), &st) == 0 ? st.st_mode & 07777 : 01;
+    };
+    ASSERT_TRUE(fm->createDirectoryAtPath(ns("private"), false, nil));
+    ::chmod(p("private").c_str(), 0700);
+    write("shared.txt", "0644 before");
+    ::chmod(p("shared.txt").c_str(), 0644);
+    write("private/old.txt", "0644 before");
+    ::chmod(p("private/old.txt").c_str(), 0644);
+    ASSERT_TRUE(fm->createDirectoryAtPath(ns("source/inner"), true, nil));
+    write("source/inner/a.txt", "a");
+    ::chmod(p("source/inner/a.txt").c_str(), 0664);
+    {
+        foundation::OwnerOnlyScope privately(p("private"));
+        foundation::OwnerOnlyScope oneFile(p("kept.vhs"));
+        EXPECT_TRUE(foundation::isOwnerOnly(p("private/x/y")));
+        EXPECT_FALSE(foundation::isOwnerOnly(p("private-other/x")));
+        ASSERT_TRUE(NSData::dataWithString("atomic")->writeToFile(ns("private/atomic.json"), NSDataWritingAtomic));
+        ASSERT_TRUE(NSData::dataWithString("in place")->writeToFile(ns("private/inplace.txt"), false));
+        ASSERT_TRUE(fm->createDirectoryAtPath(ns("private/deep/er"), true, nil));
+        ASSERT_TRUE(fm->copyItemAtPath(ns("source"), ns("private/copy")));
+        ASSERT_TRUE(fm->copyItemAtPath(ns("shared.txt"), ns("private/shared-copy.txt")));
+        ASSERT_TRUE(NSData::dataWithString("kept")->writeToFile(ns("kept.vhs"), NSDataWritingAtomic));
+        // A file replaced there loses what it gave the others.
+        ASSERT_TRUE(NSData::dataWithString("again")->writeToFile(ns("private/old.txt"), NSDataWritingAtomic));
+        write("private/atomic.json", "rewritten");  // in place, over a file of its own
+    }
+    struct Expected {
+        const char* path;
+        unsigned mode;
+    };
+    const Expected expected[] = {
+        {"private/atomic.json", 0600}, {"private/inplace.txt", 0600},       {"private/deep", 0700},
+        {"private/deep/er", 0700},     {"private/copy", 0700},              {"private/copy/inner", 0700},
+        {"private/copy/inner/a.txt", 0600}, {"private/shared-copy.txt", 0600}, {"private/old.txt", 0600},
+        {"kept.vhs", 0600},
+    };
+    for (const Expected& e : expected) EXPECT_EQ(mode(e.path), e.mode) << e.path;
+    // Beside the places, and once they are no longer kept so, the usual modes.
+    ASSERT_TRUE(NSData::dataWithString("x")->writeToFile(ns("beside.txt"), NSDataWritingAtomic));
+    ASSERT_TRUE(NSData::dataWithString("x")->writeToFile(ns("private/later.txt"), NSDataWritingAtomic));
+    EXPECT_EQ(mode("beside.txt"), 0644u & ~0022u);
+    EXPECT_EQ(mode("private/later.txt"), 0644u & ~0022u);
+    EXPECT_FALSE(foundation::isOwnerOnly(p("private")));
+}
+
+// The hidden file that a writer killed mid-write leaves is removed by the next look at its folder,
+// once its process is gone; a live process's, a name that only looks like one, and other files stay.
+TEST_F(FilesTest, HiddenFilesOfWritersThatNoLongerLiveAreRemoved) {
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    auto hidden = [](const std::string& name, pid_t pid) { return "." + name + "." + std::to_string(pid) + ".23.0a1b2c3d.tmp"; };
+    struct Left {
+        std::string name;
+        bool removed;
+    };
+    const Left left[] = {
+        {hidden("App_Plain Table.vhs", gone), true},
+        {hidden("viewhierarchy.zip", gone), true},
+        {hidden("mine.vhs", ::getpid()), false},   // this process's own
+        {hidden("parent.vhs", ::getppid()), false},  // a live process's
+        {"." + std::to_string(gone) + ".23.0a1b2c3d.tmp", false},  // no name before the pieces
+        {".x.vhs." + std::to_string(gone) + ".23.0A1B2C3D.tmp", false},  // not the writer's digits
+        {"x.vhs." + std::to_string(gone) + ".23.0a1b2c3d.tmp", false},   // not hidden
+        {"App_Plain Table.vhs", false},
+    };
+    ASSERT_TRUE(fm->createDirectoryAtPath(ns("out"), false, nil));
+    for (const Left& l : left) write("out/" + l.name, "part");
+    EXPECT_EQ(foundation::removeAbandonedPendingFiles(p("out")), 2u);
+    for (const Left& l : left) EXPECT_EQ(fm->fileExistsAtPath(ns("out/" + l.name)), !l.removed) << l.name;
+    EXPECT_EQ(foundation::removeAbandonedPendingFiles(p("no-such-folder")), 0u);
 }

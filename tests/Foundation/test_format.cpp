@@ -2,8 +2,11 @@
 // Base64 text of data.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
+#include <string>
 #include <vector>
 
 #include "Foundation/NSData.h"
@@ -121,6 +124,21 @@ TEST(Format, PointerOfAnObjectIsItsIdentity) {
 
     Ref<NSString> none;
     EXPECT_EQ(NSString::stringWithFormat("<%@: %p>", none, none)->utf8(), "<(null): 0x0>");
+}
+
+// A C string that is not const prints as text wherever it comes from: the system's error texts, a
+// character array, a string's own buffer. NSLog and NSException reasons format the same way.
+TEST(Format, CStringsThatAreNotConstPrintAsText) {
+    char buffer[] = "in a buffer";
+    std::string owned = "owned";
+    char* reason = std::strerror(ENOENT);
+    EXPECT_EQ(NSString::stringWithFormat("(%s)", reason)->utf8(), std::string("(") + std::strerror(ENOENT) + ")");
+    EXPECT_EQ(NSString::stringWithFormat("%s|%.2s", buffer, owned.data())->utf8(), "in a buffer|ow");
+    EXPECT_EQ(NSString::stringWithFormat("%@", buffer)->utf8(), "in a buffer");
+    char* none = nullptr;
+    EXPECT_EQ(NSString::stringWithFormat("%s", none)->utf8(), "(null)");
+    // An address is asked for with %p.
+    EXPECT_EQ(NSString::stringWithFormat("%p", static_cast<void*>(nullptr))->utf8(), "0x0");
 }
 
 TEST(Format, LongOutputIsNotTruncated) {

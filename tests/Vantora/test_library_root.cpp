@@ -3,7 +3,17 @@
 // and the stand-alone screenshot files.
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
 
 #include "Foundation/NSLog.h"
 #include "Packaging/KZTClaims.h"
@@ -77,20 +87,25 @@ TEST(LibraryRoot, WorkingDirectoryGetsTheApplicationsFonts) {
 
 // What is at "Vantora-iOS" in the temporary folder before the process first asks for its working
 // directory.
-enum class Before { Nothing, LeftFolder, HeldByAnother, FileThere, LinkToAFolder };
+enum class Before { Nothing, LeftFolder, HeldByAnother, FileThere, LinkToAFolder, EveryNameHeldAndALink, SharedNotSticky };
 
 struct WorkingFolderCase {
     const char* what;
     Before before;
-    const char* chosen;  // the working directory's name
+    const char* chosen;  // the working directory's name; nullptr for none
+    const char* reason;  // what the log says when there is none, after the temporary folder's path
 };
 
 const WorkingFolderCase kWorkingFolderCases[] = {
-    {"nothing there: Vantora-iOS", Before::Nothing, "Vantora-iOS"},
-    {"a folder an ended process left: taken and emptied", Before::LeftFolder, "Vantora-iOS"},
-    {"a folder another live process works in: the next one", Before::HeldByAnother, "Vantora-iOS-2"},
-    {"a file of that name: passed over and kept", Before::FileThere, "Vantora-iOS-2"},
-    {"a link to another folder: passed over, that folder kept", Before::LinkToAFolder, "Vantora-iOS-2"},
+    {"nothing there: Vantora-iOS", Before::Nothing, "Vantora-iOS", nullptr},
+    {"a folder an ended process left: taken and emptied", Before::LeftFolder, "Vantora-iOS", nullptr},
+    {"a folder another live process works in: the next one", Before::HeldByAnother, "Vantora-iOS-2", nullptr},
+    {"a file of that name: passed over and kept", Before::FileThere, "Vantora-iOS-2", nullptr},
+    {"a link to another folder: passed over, that folder kept", Before::LinkToAFolder, "Vantora-iOS-2", nullptr},
+    {"every name held and a link at the first: none, the link's folder untouched", Before::EveryNameHeldAndALink, nullptr,
+     ", from Vantora-iOS to Vantora-iOS-1000, is held by another process or is not a folder of this user"},
+    {"a temporary folder every user may write, not sticky: none", Before::SharedNotSticky, nullptr,
+     " may be written by every user and is not sticky: another user could replace the library's folders there"},
 };
 
 class LibraryRootWorkingFolders : public ::testing::TestWithParam<WorkingFolderCase> {};
@@ -108,15 +123,45 @@ TEST_P(LibraryRootWorkingFolders, TakesOneOfItsOwn) {
     case Before::LeftFolder:
         files->createDirectoryAtPath(NSStr(first + "/fonts"), true, nil);
         files->createFileAtPath(NSStr(first + "/screenshot.png"), NSData::dataWithString("left"));
+        ::chmod(first.c_str(), 0755);  // as the library made them before
         break;
     case Before::HeldByAnother: ASSERT_TRUE(kzt::claimPath(first)); break;
     case Before::FileThere: files->createFileAtPath(NSStr(first), NSData::dataWithString("a file")); break;
     case Before::LinkToAFolder: ASSERT_EQ(::symlink(elsewhere.path.c_str(), first.c_str()), 0); break;
+    case Before::EveryNameHeldAndALink:
+        // Any local user may bind the claims' addresses.
+        ASSERT_EQ(::symlink(elsewhere.path.c_str(), first.c_str()), 0);
+        for (int slot = 1; slot <= kzt::kWorkingFolderSlots; ++slot)
+            ASSERT_TRUE(kzt::claimPath(slot == 1 ? first : first + "-" + std::to_string(slot)));
+        break;
+    case Before::SharedNotSticky: ::chmod(temp.path.c_str(), 0777); break;
     }
+    ::chmod(elsewhere.path.c_str(), 0755);
+    objc::log::clear();
     std::string chosen = pathOf(Vantora_iOS_main::getTempDirectoryURL());
+    if (c.before == Before::EveryNameHeldAndALink)
+        for (int slot = 1; slot <= kzt::kWorkingFolderSlots; ++slot)
+            kzt::releasePath(slot == 1 ? first : first + "-" + std::to_string(slot));
+    ::chmod(temp.path.c_str(), 0700);
+    if (!c.chosen) {
+        EXPECT_EQ(chosen, "<nil>");
+        EXPECT_TRUE(objc::log::contains("Vantora_iOS has no working folder: " +
+                                        std::string(c.before == Before::SharedNotSticky ? "the temporary folder "
+                                                                                        : "every name of its working folder in ") +
+                                        temp.path + c.reason));
+        EXPECT_EQ(textOf(keep), "another's");
+        struct stat st {};
+        EXPECT_TRUE(::stat(elsewhere.path.c_str(), &st) == 0 && (st.st_mode & 0777) == 0755);
+        Ref<NSArray> inTemp = files->contentsOfDirectoryAtPath(NSStr(temp.path));
+        EXPECT_EQ(inTemp ? inTemp->componentsJoinedByString(",")->utf8() : "",
+                  c.before == Before::SharedNotSticky ? "" : "Vantora-iOS");
+        return;
+    }
     EXPECT_EQ(chosen, temp / c.chosen);
-    // The same for the rest of the process.
+    // The same for the rest of the process, for the user alone.
     EXPECT_EQ(pathOf(Vantora_iOS_main::getTempDirectoryURL()), chosen);
+    struct stat st {};
+    EXPECT_TRUE(::lstat(chosen.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & 0777) == 0700) << chosen;
     if (c.before == Before::LeftFolder) {
         Ref<NSArray> left = files->contentsOfDirectoryAtPath(NSStr(first));
         EXPECT_TRUE(left && left->count() == 0);
@@ -130,6 +175,31 @@ TEST_P(LibraryRootWorkingFolders, TakesOneOfItsOwn) {
 
 INSTANTIATE_TEST_SUITE_P(Table, LibraryRootWorkingFolders, ::testing::ValuesIn(kWorkingFolderCases),
                          test_support::NameFromWhat());
+
+// Where the system allows no claim (here no descriptor is left for the claim's socket), the library
+// works as if it were alone, and says once why, in words.
+TEST(LibraryRoot, WithoutClaimsItSaysWhyInWords) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            ScratchFolder folder;
+            objc::log::clear();
+            struct rlimit limit {};
+            ::getrlimit(RLIMIT_NOFILE, &limit);
+            int highest = 0;
+            for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
+                highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
+            limit.rlim_cur = static_cast<rlim_t>(highest) + 1;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
+            while (::dup(2) >= 0) {
+            }
+            bool alone = kzt::claimPath(folder / "a.vhs") && kzt::claimPath(folder / "a.vhs");
+            bool said = objc::log::contains("Vantora_iOS cannot claim its files here (a socket of its own refused: Too many "
+                                            "open files): it works as if no other process captured beside it");
+            std::exit(alone && said ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+}
 
 // Folders chosen from the environment --------------------------------------------------------------
 
@@ -232,6 +302,69 @@ TEST(LibraryRoot, ScreenshotsOfOneNameAreNumbered) {
     EXPECT_NE(secondName.find("_iPad13,18_"), std::string::npos);
     std::string kind = dump_test::pythonOnFile(pathOf(first), "print(open(FILE, 'rb').read()[:8] == b'\\x89PNG\\r\\n\\x1a\\n')\n");
     EXPECT_EQ(kind, "True\n");
+}
+
+// In a folder that other processes write, a name whose file another process made since this one
+// started is passed over, even once that process has ended (here the test writes it); this process's
+// own file, and one an earlier run left before this process started, are written over. The hidden
+// files a killed writer left there go; a live process's stay.
+TEST(LibraryRoot, NamesInASharedFolderStayTheirMakersOnceTheyHaveEnded) {
+    ScratchFolder shots;
+    ScopedEnv tmpdir("TMPDIR", shots.path);  // the screenshot folder stays while the roots come and go
+    Ref<UIImage> image = rootSmallImage();
+    Ref<UITraitCollection> light = UITraitCollection::traitCollectionWithUserInterfaceStyle(UIUserInterfaceStyleLight);
+    std::string home;
+    {
+        RootScope scope({.screenshotDirectory = shots.path.c_str()});
+        Ref<NSURL> first = scope.root->dumpScreenshot(image, "Home"_ns, 1, light);
+        ASSERT_TRUE(first);
+        home = pathOf(first);
+    }
+    ASSERT_TRUE(home.ends_with("_Home.png")) << home;
+    std::string base = home.substr(0, home.size() - 9);
+    NSFileManager* files = NSFileManager::defaultManager();
+    files->createFileAtPath(NSStr(base + "_Other.png"), NSData::dataWithString("another's"));
+    pid_t gone = ::fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) ::_exit(0);
+    ASSERT_EQ(::waitpid(gone, nullptr, 0), gone);
+    std::string name = base.substr(base.rfind('/') + 1);
+    std::string abandoned = shots / ("." + name + "_Plain.png." + std::to_string(gone) + ".7.0a1b2c3d.tmp");
+    std::string living = shots / ("." + name + "_Plain.png." + std::to_string(::getppid()) + ".7.0a1b2c3d.tmp");
+    files->createFileAtPath(NSStr(abandoned), NSData::dataWithString("half"));
+    files->createFileAtPath(NSStr(living), NSData::dataWithString("half"));
+
+    RootScope scope({.screenshotDirectory = shots.path.c_str()});
+    Ref<NSURL> other = scope.root->dumpScreenshot(image, "Other"_ns, 1, light);
+    EXPECT_EQ(pathOf(other), base + "_Other_2.png");
+    EXPECT_EQ(textOf(base + "_Other.png"), "another's");
+    EXPECT_FALSE(files->fileExistsAtPath(NSStr(abandoned)));
+    EXPECT_TRUE(files->fileExistsAtPath(NSStr(living)));
+    // This process's own file, its claim given up, is written over.
+    kzt::releasePath(home);
+    struct stat before {};
+    ASSERT_EQ(::stat(home.c_str(), &before), 0);
+    EXPECT_EQ(pathOf(scope.root->dumpScreenshot(image, "Home"_ns, 1, light)), home);
+    struct stat after {};
+    ASSERT_EQ(::stat(home.c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+
+    // A process started after the file was made (a relaunch) writes over what the earlier run left.
+    // The death test runs in a new process of this program, which runs this test again up to here
+    // (with folders of its own): it writes in this one's folder, which it finds in the environment.
+    files->createFileAtPath(NSStr(base + "_Early.png"), NSData::dataWithString("an earlier run's"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // file times are coarser than a start
+    if (!std::getenv("EARLIER_RUN_FOLDER")) ::setenv("EARLIER_RUN_FOLDER", shots.path.c_str(), 1);
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            RootScope relaunched({.screenshotDirectory = std::getenv("EARLIER_RUN_FOLDER")});
+            Ref<NSURL> early = relaunched.root->dumpScreenshot(image, "Early"_ns, 1, light);
+            std::exit(early && pathOf(early).ends_with("_Early.png") ? 0 : 1);
+        },
+        ::testing::ExitedWithCode(0), "");
+    ::unsetenv("EARLIER_RUN_FOLDER");
+    EXPECT_NE(textOf(base + "_Early.png"), "an earlier run's");
 }
 
 // A screenshot that cannot be written is reported as missing, not as a file that is not there.

@@ -594,3 +594,112 @@ TEST_F(Packaging, CollectionWithoutFullScrollScreenshotIsLogged) {
 }
 
 }  // namespace
+
+// Where the library keeps what it makes ---------------------------------------------------------------
+
+namespace {
+
+unsigned modeOf(const std::string& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0 ? st.st_mode & 07777 : 01;
+}
+
+// Every path below the folder whose mode gives the group or others anything, one a line.
+std::string openToOthers(const std::string& folder) {
+    std::string out;
+    Ref<NSArray> paths = NSFileManager::defaultManager()->subpathsOfDirectoryAtPath(NSStr(folder));
+    if (paths)
+        for (auto* p : paths->of<NSString>())
+            if (unsigned mode = modeOf(folder + "/" + p->utf8()); mode & 077) out += p->utf8() + " " + std::to_string(mode) + "\n";
+    return out;
+}
+
+// The members of the archive whose recorded permissions give the group or others anything.
+std::string membersOpenToOthers(const std::string& archive) {
+    return dump_test::pythonOnFile(archive, "import zipfile\n"
+                                            "for i in zipfile.ZipFile(FILE).infolist():\n"
+                                            "    if (i.external_attr >> 16) & 0o077: print(i.filename, oct(i.external_attr >> 16))\n");
+}
+
+}  // namespace
+
+// In the shared temporary folder what the library makes is the user's alone: its working folder and
+// everything in it (so every member of a package too), the packages, collections and screenshots it
+// keeps there and their folders. In folders the user names, the user's own modes.
+TEST_F(Packaging, WhatItMakesInTheTemporaryFolderIsTheUsersAlone) {
+    Outcome made = package(scope.root, everything());
+    ASSERT_TRUE(made.url) << (made.text ? made.text->utf8() : "");
+    EXPECT_EQ(made.path(), scope.temp / (made.text->utf8() + ".vhs"));
+    EXPECT_EQ(modeOf(made.path()), 0600u);
+    EXPECT_EQ(membersOpenToOthers(made.path()), "");
+    EXPECT_EQ(modeOf(scope.workingDirectory()), 0700u);
+    EXPECT_EQ(openToOthers(scope.workingDirectory()), "");  // the fonts, the animations, the request
+
+    Ref<UITraitCollection> light = UITraitCollection::traitCollectionWithUserInterfaceStyle(UIUserInterfaceStyleLight);
+    Ref<NSArray> urls = NSArray::of(made.url);
+    Ref<UIImage> fullScroll = image(30, 90), small = image(4, 4);
+    objc::send(scope.root, Vantora_iOS_main::sel::dumpVHSCollectionWithName, "Home"_ns, urls.get(), fullScroll.get(), 1L,
+               light.get());
+    EXPECT_EQ(modeOf(scope.temp / "Collections"), 0700u);
+    EXPECT_EQ(openToOthers(scope.temp / "Collections"), "");
+    Ref<NSURL> shot = scope.root->dumpScreenshot(small, "Home"_ns, 1, light);
+    ASSERT_TRUE(shot);
+    EXPECT_EQ(modeOf(shot->path()->utf8()), 0600u);
+
+    // The same made where the user says: the user's modes there.
+    ScratchFolder out;
+    RootScope named({.marqueeDirectory = (out / "packages").c_str(), .screenshotDirectory = (out / "shots").c_str()});
+    Outcome kept = package(named.root, Inputs());
+    ASSERT_TRUE(kept.url);
+    EXPECT_EQ(kept.path(), out / ("packages/" + kept.text->utf8() + ".vhs"));
+    EXPECT_EQ(modeOf(kept.path()), 0644u & ~0022u);
+    Ref<NSURL> namedShot = named.root->dumpScreenshot(small, "Home"_ns, 1, light);
+    ASSERT_TRUE(namedShot);
+    EXPECT_EQ(modeOf(namedShot->path()->utf8()), 0644u & ~0022u);
+    EXPECT_EQ(modeOf(named.workingDirectory()), 0700u);
+}
+
+// A capture without a working folder of its own fails, saying why, and touches nothing: none can be
+// made in the temporary folder (the reason names the folder and the cause), or the folder was
+// replaced by a link to another folder under the running app. Once one can be had, captures work.
+TEST(PackagingWorkingFolder, ACaptureWithoutAFolderOfItsOwnFailsSayingWhy) {
+    ASSERT_TRUE(ZvViewHierarchyDumper::sharedDumper()->isFrameworkLoaded());
+    dump_test::FixtureWindow fixture;
+    objc::clock::VirtualScope virtualTime;
+    ScratchFolder temp, elsewhere;
+    NSFileManager* files = NSFileManager::defaultManager();
+    files->createFileAtPath(NSStr(temp / "file"), NSData::dataWithString("a file"));
+    packaging_test::ScopedEnv tmpdir("TMPDIR", temp / "file/tmp");
+    objc::log::clear();
+    Ref<Vantora_iOS_main> root = Vantora_iOS_main::allocInit(NSObject::sel::init);
+    EXPECT_FALSE(root->kztLibTempDirectoryURL());
+    EXPECT_TRUE(objc::log::contains("Vantora_iOS has no working folder: the temporary folder " + temp.path +
+                                    "/file/tmp cannot be made: Not a directory"));
+    Outcome failed = package(root, Inputs());
+    EXPECT_EQ(failed.calls, 1);
+    EXPECT_FALSE(failed.url);
+    ASSERT_TRUE(failed.text);
+    EXPECT_EQ(failed.text->utf8(), "Vantora_iOS cannot make a package: the temporary folder " + temp.path +
+                                       "/file/tmp cannot be made: Not a directory");
+
+    // A temporary folder that can be made: the next capture has its folder.
+    ::unlink((temp / "file").c_str());
+    Outcome made = package(root, Inputs());
+    ASSERT_TRUE(made.url) << (made.text ? made.text->utf8() : "");
+    std::string working = temp / "file/tmp/Vantora-iOS";
+    EXPECT_EQ(root->kztLibTempDirectoryURL()->path()->utf8(), working);
+
+    // The folder replaced by a link to another: nothing is read, written or removed through it.
+    files->createFileAtPath(NSStr(elsewhere / "secret.txt"), NSData::dataWithString("secret"));
+    files->createFileAtPath(NSStr(elsewhere / "Info.plist"), NSData::dataWithString("theirs"));
+    ASSERT_TRUE(files->removeItemAtPath(NSStr(working)));
+    ASSERT_EQ(::symlink(elsewhere.path.c_str(), working.c_str()), 0);
+    Outcome refused = package(root, everything());
+    EXPECT_FALSE(refused.url);
+    ASSERT_TRUE(refused.text);
+    EXPECT_EQ(refused.text->utf8(), "Vantora_iOS cannot make a package: its working folder " + working +
+                                        " is no longer a folder of this user");
+    Ref<NSArray> there = files->contentsOfDirectoryAtPath(NSStr(elsewhere.path));
+    EXPECT_EQ(there ? there->componentsJoinedByString(",")->utf8() : "", "Info.plist,secret.txt");
+    EXPECT_EQ(NSString::stringWithContentsOfFile(NSStr(elsewhere / "Info.plist"), NSUTF8StringEncoding)->utf8(), "theirs");
+}
