@@ -89,6 +89,7 @@
 //   RunnerChannel.cpp   the message service and the rendering store over HTTP
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -152,11 +153,11 @@ bool replyIsAResult(const std::string& payloadJSON);
 
 // The process's standard output or error (`fd`) as the run's `out` or `err` (RunnerStop.cpp):
 // buffered, and never waited on once a stop signal came. A pipe or a terminal that has no room
-// (nobody reads it) is waited on while the run goes, as any program's output is; after a stop
-// signal what does not fit at once is dropped, so the run ends within its bound whoever reads its
-// output. A reader that is gone (a closed pipe) drops the rest: the run goes on to its end and its
-// status.
-std::unique_ptr<std::streambuf> standardStream(int fd);
+// (nobody reads it) is waited on while the run goes, as any program's output is, for at most
+// `longestWait` in all (the run's time-out); after a stop signal, or once that is spent, what does
+// not fit at once is dropped, so the run ends within its bounds whoever reads its output. A reader
+// that is gone (a closed pipe) drops the rest: the run goes on to its end and its status.
+std::unique_ptr<std::streambuf> standardStream(int fd, std::chrono::milliseconds longestWait);
 
 // Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult) and every package
 // it names was had, 1 when it is anything else (an error, a list with an entry that is not a result,

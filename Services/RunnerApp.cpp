@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -134,13 +135,11 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);  // the runner is already gone
-        // The stop signals start blocked, the runner's others not: the host takes them from its first
-        // step, which unblocks them, so one sent while the app's images load (a stop just after the
-        // start) waits for the app's handlers instead of killing it.
-        sigset_t held;
-        sigemptyset(&held);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, sig);
-        sigprocmask(SIG_SETMASK, &held, nullptr);
+        // No signal starts blocked (the runner blocks its stop signals and SIGPIPE): an app that does
+        // not take the stop signals itself ends on them as any program does.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (null >= 0) dup2(null, 0);
         if (log >= 0) {
             dup2(log, 1);
@@ -153,7 +152,30 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
     if (null >= 0) ::close(null);
     setpgid(pid, pid);  // also from this side, whichever runs first
     pid_ = pid;
+    started_ = Clock::now();
     watchProcessGroup(pid);
+}
+
+bool AppProcess::holdsOrTakesSIGTERM() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    bool held = false, taken = false;
+    auto has = [&](const char* field, bool& out) {
+        size_t n = std::strlen(field);
+        if (line.compare(0, n, field) != 0) return;
+        unsigned long long mask = std::strtoull(line.c_str() + n, nullptr, 16);
+        out = (mask >> (SIGTERM - 1)) & 1;
+    };
+    while (std::getline(in, line)) {
+        has("SigBlk:", held);
+        has("SigCgt:", taken);
+    }
+    return held || taken;
+}
+
+void AppProcess::awaitItsFirstCode(Clock::time_point until) {
+    until = std::min(until, started_ + kFirstCodeBound);
+    while (Clock::now() < until && running() && !holdsOrTakesSIGTERM()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 bool AppProcess::running() {
@@ -207,9 +229,11 @@ std::string AppProcess::end(Clock::duration grace, EndAsked why) {
         return (endSignal_ ? "had been ended by " + signalText(endSignal_) : "had ended (status " + std::to_string(*exitStatus_) + ")") +
                " before it was " + asked;
     }
+    auto deadline = Clock::now() + grace;
+    awaitItsFirstCode(std::min(deadline, stopDeadline() - kStopReserve));
+    if (!running()) return end(grace, why);  // it ended meanwhile, by itself
     kill(-pid_, SIGTERM);
     kill(-pid_, SIGCONT);
-    auto deadline = Clock::now() + grace;
     bool cutByTheStop = false;
     for (;;) {
         auto stopLimit = stopDeadline() - kStopReserve;
