@@ -53,7 +53,8 @@
 // kLongestServiceAnswer) ends the run at once, naming the status and showing its first bytes, as
 // does an identifier of a session or command that cannot be put in an address. Every process the
 // runner started is ended on every exit path: it is asked to end (SIGTERM to its process group, and
-// SIGCONT, so that a stopped app takes it) and killed when it has not ended in time: 10 s after a
+// SIGCONT, so that a stopped app takes it; the app, started with no signal blocked, once its first
+// code has run, RunnerApp_internal.h) and killed when it has not ended in time: 10 s after a
 // reply (an app that hangs on its way out fails the run), a second after a failure (a run that
 // timed out ends within a second or two of its time-out, an app that does not end included). A
 // stop signal (SIGINT, SIGTERM, SIGHUP) ends the run within a second from any point, whatever the
@@ -65,7 +66,11 @@
 // how it ended: "the app was ended by signal 11 (Segmentation fault) when it was asked to end after
 // the stop signal", "the app did not end within 10 s of being asked to end after the run, and was
 // killed"; after a stop signal or a failure such a line follows "stopped" or the failure's, when the
-// app did not end cleanly.
+// app did not end cleanly. An app that closes a step's connection without answering and ends within a
+// second (it closed its connections on its way out) is named by its end, whatever the step.
+//
+// The runner's first step puts /dev/null on each of its standard descriptors that is closed, so that
+// nothing it opens later takes their place and gets its output.
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local
