@@ -127,6 +127,10 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
     envp.push_back(nullptr);
     int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Its writing end closes as the child execs (or ends): until then the child is a copy of the
+    // runner, whose blocked signals /proc shows as the child's.
+    int execSeen[2] = {-1, -1};
+    if (::pipe2(execSeen, O_CLOEXEC) != 0) throw Failure{std::string("cannot start the app: ") + std::strerror(errno)};
     pid_t parent = getpid();
     pid_t pid = fork();
     if (pid < 0) throw Failure{std::string("cannot start the app: ") + std::strerror(errno)};
@@ -151,6 +155,11 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
     if (log >= 0) ::close(log);
     if (null >= 0) ::close(null);
     setpgid(pid, pid);  // also from this side, whichever runs first
+    ::close(execSeen[1]);
+    char none;
+    while (::read(execSeen[0], &none, 1) < 0 && errno == EINTR) {
+    }
+    ::close(execSeen[0]);
     pid_ = pid;
     started_ = Clock::now();
     watchProcessGroup(pid);

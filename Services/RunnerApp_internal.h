@@ -48,7 +48,7 @@ class AppProcess {
 public:
     ~AppProcess() { end(kAppEndGraceAfterFailure, EndAsked::AfterAFailure); }
     // Starts the executable with the environment, its standard output and error into the log, and
-    // no signal blocked.
+    // no signal blocked; returns once the child has executed it (or failed to).
     void start(const std::string& executable, const std::vector<std::string>& environment, const std::string& logPath);
     bool running();
     pid_t pid() const { return pid_; }
