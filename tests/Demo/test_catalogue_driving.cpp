@@ -885,9 +885,10 @@ INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT,
 
 // The runner stopped (Ctrl-C) while a step of the capture is slow: a library inserted beside the
 // capture library makes each document of the screen at another device size take 200 ms longer
-// (eight or so of them, two seconds in all). The capture gives way to the app's end between two of
-// its steps, so the app ends by its end work within the stop's bound (its capture ended as failed),
-// rather than be killed at the bound while the rest of the documents are made.
+// (eight or so of them) and, as the first of them begins, sends the runner SIGINT. The capture gives
+// way to the app's end between two of its steps, so the app ends by its end work within the stop's
+// bound (its capture ended as failed), rather than be killed at the bound while the rest of the
+// documents are made.
 TEST(CatalogueRunnerStopInASlowCaptureStep, EndsTheAppWithinTheStopsBound) {
     Scratch scratch;
     std::string run = scratch / "run";
@@ -895,18 +896,11 @@ TEST(CatalogueRunnerStopInASlowCaptureStep, EndsTheAppWithinTheStopsBound) {
         {RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run, "--open-label", "Plain Table",
          "--stitch", "RESIZE", "--timeout", "90", "--env",
          std::string("DYLD_INSERT_LIBRARIES=") + VANTORA_LIBRARY_PATH + ":" + SLOW_CAPTURE_STEP_LIBRARY_PATH, "--env",
-         "VANTORA_TEST_SLOW_CAPTURE_STEP_MS=200"},
+         "VANTORA_TEST_SLOW_CAPTURE_STEP_MS=200", "--env", "VANTORA_TEST_SLOW_CAPTURE_STEP_SIGNAL=INT"},
         test_support::environmentWith({}), scratch / "runner.log");
-    auto until = SteadyClock::now() + std::chrono::seconds(60);
-    bool slowed = false;
-    while (runner.running() && SteadyClock::now() < until && !slowed) {
-        slowed = readFile(run + "/app.log").find("slow capture step\n") != std::string::npos;
-        if (!slowed) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    if (slowed) ::kill(runner.pid(), SIGINT);
-    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(120));
     std::string log = readFile(runner.logPath()), appLog = readFile(run + "/app.log");
-    ASSERT_TRUE(slowed) << log << appLog;
+    ASSERT_NE(appLog.find("slow capture step\n"), std::string::npos) << log << appLog;
     EXPECT_EQ(ending.describe(), "exited with status 130") << log;
     for (const char* bad : {"vantora-runner: the app did not end", "vantora-runner: the app was ended by",
                             "vantora-runner: the app ended with status", "vantora-runner: the app had"})
