@@ -165,26 +165,20 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
     watchProcessGroup(pid);
 }
 
-bool AppProcess::holdsOrTakesSIGTERM() const {
+bool AppProcess::meetsSIGTERMSafely() const {
     std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
     std::string line;
-    bool held = false, taken = false;
-    auto has = [&](const char* field, bool& out) {
-        size_t n = std::strlen(field);
-        if (line.compare(0, n, field) != 0) return;
-        unsigned long long mask = std::strtoull(line.c_str() + n, nullptr, 16);
-        out = (mask >> (SIGTERM - 1)) & 1;
-    };
-    while (std::getline(in, line)) {
-        has("SigBlk:", held);
-        has("SigCgt:", taken);
-    }
-    return held || taken;
+    bool met = false;
+    while (std::getline(in, line))
+        for (const char* field : {"SigBlk:", "SigCgt:", "SigIgn:"})
+            if (line.compare(0, std::strlen(field), field) == 0)
+                met = met || ((std::strtoull(line.c_str() + std::strlen(field), nullptr, 16) >> (SIGTERM - 1)) & 1);
+    return met;
 }
 
 void AppProcess::awaitItsFirstCode(Clock::time_point until) {
     until = std::min(until, started_ + kFirstCodeBound);
-    while (Clock::now() < until && running() && !holdsOrTakesSIGTERM()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    while (Clock::now() < until && running() && !meetsSIGTERMSafely()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 bool AppProcess::running() {
@@ -239,7 +233,7 @@ std::string AppProcess::end(Clock::duration grace, EndAsked why) {
                " before it was " + asked;
     }
     auto deadline = Clock::now() + grace;
-    awaitItsFirstCode(std::min(deadline, stopDeadline() - kStopReserve));
+    awaitItsFirstCode(std::min(deadline, stopDeadline() - kStopReserve) - kRoomToEnd);
     if (!running()) return end(grace, why);  // it ended meanwhile, by itself
     kill(-pid_, SIGTERM);
     kill(-pid_, SIGCONT);

@@ -31,9 +31,11 @@ inline constexpr auto kAppEndGraceAfterFailure = std::chrono::seconds(1);
 // An app is asked to end (SIGTERM) once its first code runs, which holds the stop signals until its
 // handlers take them (Platform/Host/AppStart.cpp): before, while the system's loader maps and binds
 // its images, the signal would end it before it made anything, cleanly or not. The runner waits for
-// that (it sees the app block or catch SIGTERM) at most this long from the launch: a program that
-// does neither (a script standing in for an app) is sent the signal then, and ends on it.
-inline constexpr auto kFirstCodeBound = std::chrono::milliseconds(500);
+// that (it sees the app block, catch or ignore SIGTERM) at most kFirstCodeBound from the launch, and
+// never so long that the app has less than kRoomToEnd of the time it is given to end: a program that
+// does none of these (a script standing in for an app) is sent the signal then, and ends on it.
+inline constexpr auto kFirstCodeBound = std::chrono::seconds(1);
+inline constexpr auto kRoomToEnd = std::chrono::milliseconds(250);
 
 // When the runner asks the app to end: the messages about its end say so.
 enum class EndAsked {
@@ -69,9 +71,9 @@ public:
 private:
     // Reaps the app after SIGKILL, waiting briefly: a process the kernel holds cannot be waited out.
     void reapKilled();
-    // Whether the app's main thread blocks SIGTERM or the app catches it (/proc/<pid>/status): its
-    // first code has run.
-    bool holdsOrTakesSIGTERM() const;
+    // Whether the app's main thread blocks SIGTERM, or the app catches or ignores it
+    // (/proc/<pid>/status): its first code has run, or the signal would not end it where it stands.
+    bool meetsSIGTERMSafely() const;
     // Waits until the app's first code has run, the app ended, kFirstCodeBound from the launch or
     // `until`, whichever comes first.
     void awaitItsFirstCode(Clock::time_point until);

@@ -892,12 +892,17 @@ INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT,
 TEST(CatalogueRunnerStopInASlowCaptureStep, EndsTheAppWithinTheStopsBound) {
     Scratch scratch;
     std::string run = scratch / "run";
-    test_support::ChildProcess runner(
-        {RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run, "--open-label", "Plain Table",
-         "--stitch", "RESIZE", "--timeout", "90", "--env",
-         std::string("DYLD_INSERT_LIBRARIES=") + VANTORA_LIBRARY_PATH + ":" + SLOW_CAPTURE_STEP_LIBRARY_PATH, "--env",
-         "VANTORA_TEST_SLOW_CAPTURE_STEP_MS=200", "--env", "VANTORA_TEST_SLOW_CAPTURE_STEP_SIGNAL=INT"},
-        test_support::environmentWith({}), scratch / "runner.log");
+    std::vector<std::string> argv{RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run,
+                                  "--open-label", "Plain Table", "--stitch", "RESIZE", "--timeout", "90", "--env",
+                                  std::string("DYLD_INSERT_LIBRARIES=") + VANTORA_LIBRARY_PATH + ":" + SLOW_CAPTURE_STEP_LIBRARY_PATH,
+                                  "--env", "VANTORA_TEST_SLOW_CAPTURE_STEP_MS=200", "--env", "VANTORA_TEST_SLOW_CAPTURE_STEP_SIGNAL=INT"};
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's leak check, which the app runs as it ends, takes the stop's bound by
+    // itself: this test is about the capture, whose end comes before it.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    argv.insert(argv.end(), {"--env", std::string("ASAN_OPTIONS=") + (given ? given : "") + ":detect_leaks=0"});
+#endif
+    test_support::ChildProcess runner(argv, test_support::environmentWith({}), scratch / "runner.log");
     test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(120));
     std::string log = readFile(runner.logPath()), appLog = readFile(run + "/app.log");
     ASSERT_NE(appLog.find("slow capture step\n"), std::string::npos) << log << appLog;
