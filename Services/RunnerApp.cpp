@@ -130,10 +130,17 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
     // Its writing end closes as the child execs (or ends): until then the child is a copy of the
     // runner, whose blocked signals /proc shows as the child's.
     int execSeen[2] = {-1, -1};
-    if (::pipe2(execSeen, O_CLOEXEC) != 0) throw Failure{std::string("cannot start the app: ") + std::strerror(errno)};
+    auto closeAll = [&] {
+        for (int fd : {log, null, execSeen[0], execSeen[1]})
+            if (fd >= 0) ::close(fd);
+    };
     pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) throw Failure{std::string("cannot start the app: ") + std::strerror(errno)};
+    pid_t pid = ::pipe2(execSeen, O_CLOEXEC) == 0 ? fork() : -1;
+    if (pid < 0) {
+        int error = errno;
+        closeAll();
+        throw Failure{std::string("cannot start the app: ") + std::strerror(error)};
+    }
     if (pid == 0) {
         // The child: only async-signal-safe calls until exec.
         setpgid(0, 0);
@@ -152,14 +159,13 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    if (log >= 0) ::close(log);
-    if (null >= 0) ::close(null);
     setpgid(pid, pid);  // also from this side, whichever runs first
     ::close(execSeen[1]);
-    char none;
-    while (::read(execSeen[0], &none, 1) < 0 && errno == EINTR) {
+    execSeen[1] = -1;
+    char byte;
+    while (::read(execSeen[0], &byte, 1) < 0 && errno == EINTR) {
     }
-    ::close(execSeen[0]);
+    closeAll();
     pid_ = pid;
     started_ = Clock::now();
     watchProcessGroup(pid);
