@@ -1,8 +1,11 @@
 #include "Services/CommandLine.h"
 
+#include <fcntl.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 
 namespace vantora::services::cli {
@@ -89,6 +92,18 @@ std::string apiKey(const Flags& flags) {
     if (flags.has("api-key")) return flags.values.at("api-key");
     const char* env = std::getenv("VANTORA_API_KEY");
     return env ? env : "";
+}
+
+void openClosedStandardStreams() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+        int null = ::open("/dev/null", O_RDWR);  // the lowest free descriptor: `fd`, those below are open
+        if (null < 0) return;
+        if (null != fd) {
+            ::dup2(null, fd);
+            ::close(null);
+        }
+    }
 }
 
 void blockStopSignals() {

@@ -34,6 +34,10 @@ UTF8Character utf8CharacterAt(std::string_view bytes, size_t at);
 // The API key from --api-key, else from the VANTORA_API_KEY environment variable.
 std::string apiKey(const Flags& flags);
 
+// Puts /dev/null on each of the descriptors 0, 1 and 2 that is closed, so that nothing the command
+// opens later (a socket, a pipe, its epoll descriptor) becomes its standard input, output or error,
+// where its output would go; call first in main, before anything opens a descriptor.
+void openClosedStandardStreams();
 // Blocks SIGINT and SIGTERM in this thread and every thread started after it; call first in main.
 void blockStopSignals();
 // Waits for SIGINT or SIGTERM.

@@ -180,6 +180,16 @@ struct Run {
         return Clock::now() < wait.deadline;
     }
 
+    // Whether the app ends within `d` (a stop signal cuts the look short).
+    bool endsWithin(AppProcess& app, Clock::duration d) {
+        auto until = Clock::now() + d;
+        while (app.running()) {
+            auto now = Clock::now();
+            if (now >= until || waitUnlessStopped(std::min<Clock::time_point>(until, now + std::chrono::milliseconds(10)))) return false;
+        }
+        return true;
+    }
+
     Failure appEnded(AppProcess& app, const std::string& what) const {
         return Failure{"the app " + app.howItEnded() + " while " + what, lastLines(work + "/app.log", 20)};
     }
@@ -256,6 +266,8 @@ struct Run {
                 // Taken as far as it went by the wait's end (or the app's): never sent again.
                 progress.end();
                 if (!app.running()) throw appEnded(app, what);
+                // An app closes its connections as it ends: its end, when it comes, is what is said.
+                if (x.closed && endsWithin(app, kAppEndGraceAfterFailure)) throw appEnded(app, what);
                 if (x.closed) throw Failure{"the app closed its control connection without answering while " + what};
                 // The time ran out while the element was asked for again: the app's last answer says why.
                 if (lastError.empty())

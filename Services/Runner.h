@@ -53,7 +53,8 @@
 // kLongestServiceAnswer) ends the run at once, naming the status and showing its first bytes, as
 // does an identifier of a session or command that cannot be put in an address. Every process the
 // runner started is ended on every exit path: it is asked to end (SIGTERM to its process group, and
-// SIGCONT, so that a stopped app takes it) and killed when it has not ended in time: 10 s after a
+// SIGCONT, so that a stopped app takes it; the app, started with no signal blocked, once its first
+// code has run, RunnerApp_internal.h) and killed when it has not ended in time: 10 s after a
 // reply (an app that hangs on its way out fails the run), a second after a failure (a run that
 // timed out ends within a second or two of its time-out, an app that does not end included). A
 // stop signal (SIGINT, SIGTERM, SIGHUP) ends the run within a second from any point, whatever the
@@ -65,7 +66,11 @@
 // how it ended: "the app was ended by signal 11 (Segmentation fault) when it was asked to end after
 // the stop signal", "the app did not end within 10 s of being asked to end after the run, and was
 // killed"; after a stop signal or a failure such a line follows "stopped" or the failure's, when the
-// app did not end cleanly.
+// app did not end cleanly. An app that closes a step's connection without answering and ends within a
+// second (it closed its connections on its way out) is named by its end, whatever the step.
+//
+// The runner's first step puts /dev/null on each of its standard descriptors that is closed, so that
+// nothing it opens later takes their place and gets its output.
 //
 // Standard output: "reply: <JSON>" (the reply's payload, pretty-printed over several lines), then
 // "package hash: <sha256>" when a package was had from the store and "package: <path>" for its local
@@ -89,6 +94,7 @@
 //   RunnerChannel.cpp   the message service and the rendering store over HTTP
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <iosfwd>
@@ -152,11 +158,11 @@ bool replyIsAResult(const std::string& payloadJSON);
 
 // The process's standard output or error (`fd`) as the run's `out` or `err` (RunnerStop.cpp):
 // buffered, and never waited on once a stop signal came. A pipe or a terminal that has no room
-// (nobody reads it) is waited on while the run goes, as any program's output is; after a stop
-// signal what does not fit at once is dropped, so the run ends within its bound whoever reads its
-// output. A reader that is gone (a closed pipe) drops the rest: the run goes on to its end and its
-// status.
-std::unique_ptr<std::streambuf> standardStream(int fd);
+// (nobody reads it) is waited on while the run goes, as any program's output is, for at most
+// `longestWait` in all (the run's time-out); after a stop signal, or once that is spent, what does
+// not fit at once is dropped, so the run ends within its bounds whoever reads its output. A reader
+// that is gone (a closed pipe) drops the rest: the run goes on to its end and its status.
+std::unique_ptr<std::streambuf> standardStream(int fd, std::chrono::milliseconds longestWait);
 
 // Runs the whole road; the exit status: 0 when the reply is a result (replyIsAResult) and every package
 // it names was had, 1 when it is anything else (an error, a list with an entry that is not a result,

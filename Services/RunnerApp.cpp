@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -126,21 +127,30 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
     envp.push_back(nullptr);
     int log = ::open(logPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     int null = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    // Its writing end closes as the child execs (or ends): until then the child is a copy of the
+    // runner, whose blocked signals /proc shows as the child's.
+    int execSeen[2] = {-1, -1};
+    auto closeAll = [&] {
+        for (int fd : {log, null, execSeen[0], execSeen[1]})
+            if (fd >= 0) ::close(fd);
+    };
     pid_t parent = getpid();
-    pid_t pid = fork();
-    if (pid < 0) throw Failure{std::string("cannot start the app: ") + std::strerror(errno)};
+    pid_t pid = ::pipe2(execSeen, O_CLOEXEC) == 0 ? fork() : -1;
+    if (pid < 0) {
+        int error = errno;
+        closeAll();
+        throw Failure{std::string("cannot start the app: ") + std::strerror(error)};
+    }
     if (pid == 0) {
         // The child: only async-signal-safe calls until exec.
         setpgid(0, 0);
         prctl(PR_SET_PDEATHSIG, SIGTERM);
         if (getppid() != parent) _exit(127);  // the runner is already gone
-        // The stop signals start blocked, the runner's others not: the host takes them from its first
-        // step, which unblocks them, so one sent while the app's images load (a stop just after the
-        // start) waits for the app's handlers instead of killing it.
-        sigset_t held;
-        sigemptyset(&held);
-        for (int sig : {SIGTERM, SIGINT, SIGHUP}) sigaddset(&held, sig);
-        sigprocmask(SIG_SETMASK, &held, nullptr);
+        // No signal starts blocked (the runner blocks its stop signals and SIGPIPE): an app that does
+        // not take the stop signals itself ends on them as any program does.
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         if (null >= 0) dup2(null, 0);
         if (log >= 0) {
             dup2(log, 1);
@@ -149,11 +159,32 @@ void AppProcess::start(const std::string& executable, const std::vector<std::str
         execve(argv[0], argv.data(), envp.data());
         _exit(127);
     }
-    if (log >= 0) ::close(log);
-    if (null >= 0) ::close(null);
     setpgid(pid, pid);  // also from this side, whichever runs first
+    ::close(execSeen[1]);
+    execSeen[1] = -1;
+    char byte;
+    while (::read(execSeen[0], &byte, 1) < 0 && errno == EINTR) {
+    }
+    closeAll();
     pid_ = pid;
+    started_ = Clock::now();
     watchProcessGroup(pid);
+}
+
+bool AppProcess::meetsSIGTERMSafely() const {
+    std::ifstream in("/proc/" + std::to_string(pid_) + "/status");
+    std::string line;
+    bool met = false;
+    while (std::getline(in, line))
+        for (const char* field : {"SigBlk:", "SigCgt:", "SigIgn:"})
+            if (line.compare(0, std::strlen(field), field) == 0)
+                met = met || ((std::strtoull(line.c_str() + std::strlen(field), nullptr, 16) >> (SIGTERM - 1)) & 1);
+    return met;
+}
+
+void AppProcess::awaitItsFirstCode(Clock::time_point until) {
+    until = std::min(until, started_ + kFirstCodeBound);
+    while (Clock::now() < until && running() && !meetsSIGTERMSafely()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 bool AppProcess::running() {
@@ -207,9 +238,11 @@ std::string AppProcess::end(Clock::duration grace, EndAsked why) {
         return (endSignal_ ? "had been ended by " + signalText(endSignal_) : "had ended (status " + std::to_string(*exitStatus_) + ")") +
                " before it was " + asked;
     }
+    auto deadline = Clock::now() + grace;
+    awaitItsFirstCode(std::min(deadline, stopDeadline() - kStopReserve) - kRoomToEnd);
+    if (!running()) return end(grace, why);  // it ended meanwhile, by itself
     kill(-pid_, SIGTERM);
     kill(-pid_, SIGCONT);
-    auto deadline = Clock::now() + grace;
     bool cutByTheStop = false;
     for (;;) {
         auto stopLimit = stopDeadline() - kStopReserve;

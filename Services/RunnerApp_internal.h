@@ -28,6 +28,14 @@ std::vector<std::string> appEnvironment(const Options& o, const std::string& ser
 // end included). After a stop signal it gets what is left of kStopBound, less kStopReserve.
 inline constexpr auto kAppEndGrace = std::chrono::seconds(10);
 inline constexpr auto kAppEndGraceAfterFailure = std::chrono::seconds(1);
+// An app is asked to end (SIGTERM) once its first code runs, which holds the stop signals until its
+// handlers take them (Platform/Host/AppStart.cpp): before, while the system's loader maps and binds
+// its images, the signal would end it before it made anything, cleanly or not. The runner waits for
+// that (it sees the app block, catch or ignore SIGTERM) at most kFirstCodeBound from the launch, and
+// never so long that the app has less than kRoomToEnd of the time it is given to end: a program that
+// does none of these (a script standing in for an app) is sent the signal then, and ends on it.
+inline constexpr auto kFirstCodeBound = std::chrono::seconds(1);
+inline constexpr auto kRoomToEnd = std::chrono::milliseconds(250);
 
 // When the runner asks the app to end: the messages about its end say so.
 enum class EndAsked {
@@ -42,15 +50,15 @@ class AppProcess {
 public:
     ~AppProcess() { end(kAppEndGraceAfterFailure, EndAsked::AfterAFailure); }
     // Starts the executable with the environment, its standard output and error into the log, and
-    // SIGTERM, SIGINT and SIGHUP blocked, which the host unblocks as its first step once it takes them
-    // (Host/UIApplicationMain.h): one sent before the app's own code runs is held until then.
+    // no signal blocked; returns once the child has executed it (or failed to).
     void start(const std::string& executable, const std::vector<std::string>& environment, const std::string& logPath);
     bool running();
     pid_t pid() const { return pid_; }
     // How the app ended, once it has: "ended (status 3)", "was ended by signal 11 (Segmentation
     // fault)"; "" while it runs.
     std::string howItEnded() const;
-    // Ends the app: SIGTERM to its group (and SIGCONT, so that an app someone stopped takes it), then
+    // Ends the app: SIGTERM to its group (and SIGCONT, so that an app someone stopped takes it), once
+    // its first code ran (at most kFirstCodeBound from the launch, and within the bounds below), then
     // SIGKILL when it has not ended within `grace`, or by what is left of the stop bound after a stop
     // signal, whichever comes first. "" when it ended cleanly (status 0); else how it ended, saying
     // when it was asked to: "was ended by signal 11 (Segmentation fault) when it was asked to end
@@ -63,7 +71,14 @@ public:
 private:
     // Reaps the app after SIGKILL, waiting briefly: a process the kernel holds cannot be waited out.
     void reapKilled();
+    // Whether the app's main thread blocks SIGTERM, or the app catches or ignores it
+    // (/proc/<pid>/status): its first code has run, or the signal would not end it where it stands.
+    bool meetsSIGTERMSafely() const;
+    // Waits until the app's first code has run, the app ended, kFirstCodeBound from the launch or
+    // `until`, whichever comes first.
+    void awaitItsFirstCode(Clock::time_point until);
     pid_t pid_ = -1;
+    Clock::time_point started_;
     std::optional<int> exitStatus_;  // once ended by itself: its status, or 0 when a signal ended it
     int endSignal_ = 0;              // the signal that ended it
 };

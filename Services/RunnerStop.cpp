@@ -113,12 +113,14 @@ void writeWithoutWaiting(int fd, std::string_view text) {
 
 // Standard output or error for the run: buffered, and written without waiting (Unwaited). While no
 // stop signal has come, output that does not fit waits for room, looking for a stop signal every
-// kOutputLook; after one, what does not fit at once is dropped. A reader that is gone drops the
-// rest. Dropped output is no error of the stream's: what the run writes next is tried as well (the
-// word that the run stopped among it).
+// kOutputLook, for at most `longestWait` in all; after a stop signal, or once that is spent, what
+// does not fit at once is dropped. A reader that is gone drops the rest. Dropped output is no error
+// of the stream's: what the run writes next is tried as well (the word that the run stopped among it).
 class StandardStream : public std::streambuf {
 public:
-    explicit StandardStream(int fd) : target_(fd) { setp(buffer_, buffer_ + sizeof buffer_); }
+    StandardStream(int fd, std::chrono::milliseconds longestWait) : target_(fd), waitLeft_(longestWait) {
+        setp(buffer_, buffer_ + sizeof buffer_);
+    }
     ~StandardStream() override { sync(); }
 
 protected:
@@ -146,12 +148,15 @@ private:
                 bytes += n;
                 size -= static_cast<size_t>(n);
             } else if (n == 0) {
-                if (stopRequested()) return;
-                target_.waitForRoom(kOutputLook);
+                if (stopRequested() || waitLeft_.count() <= 0) return;
+                auto began = Clock::now();
+                target_.waitForRoom(std::min(kOutputLook, waitLeft_));
+                waitLeft_ -= std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - began);
             }
         }
     }
     Unwaited target_;
+    std::chrono::milliseconds waitLeft_;  // of the time the output may wait for room
     bool gone_ = false;
     char buffer_[1 << 16];
 };
@@ -170,7 +175,9 @@ private:
 
 }  // namespace
 
-std::unique_ptr<std::streambuf> standardStream(int fd) { return std::make_unique<StandardStream>(fd); }
+std::unique_ptr<std::streambuf> standardStream(int fd, std::chrono::milliseconds longestWait) {
+    return std::make_unique<StandardStream>(fd, longestWait);
+}
 
 void watchStopSignals() {
     if (gWatching.exchange(true)) return;

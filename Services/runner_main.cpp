@@ -9,6 +9,7 @@
 // and how the run ends.
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iostream>
 #include <vector>
@@ -32,6 +33,7 @@ std::string defaultLibrary(const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    cli::openClosedStandardStreams();
     cli::blockStopSignals();
     runner::Options options;
     std::string message;
@@ -42,8 +44,11 @@ int main(int argc, char** argv) {
         else std::cerr << "vantora-runner: " << message;
         return *end;
     }
-    // Output that a stop signal never waits on (the error stream written as it comes).
-    std::unique_ptr<std::streambuf> outBuffer = runner::standardStream(STDOUT_FILENO), errBuffer = runner::standardStream(STDERR_FILENO);
+    // Output that a stop signal never waits on, nor waits on longer than the run's time-out (the
+    // error stream written as it comes).
+    auto longestWait = std::chrono::milliseconds(static_cast<long long>(options.timeoutSeconds * 1000));
+    std::unique_ptr<std::streambuf> outBuffer = runner::standardStream(STDOUT_FILENO, longestWait),
+                                    errBuffer = runner::standardStream(STDERR_FILENO, longestWait);
     std::ostream out(outBuffer.get()), err(errBuffer.get());
     err << std::unitbuf;
     return runner::run(options, out, err);

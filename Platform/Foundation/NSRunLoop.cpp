@@ -62,6 +62,8 @@ void stop() { dispatch::detail::stopMain(); }
 
 bool isRunning() { return dispatch::detail::mainLoopRunning(); }
 
+bool stopPending() { return dispatch::detail::mainStopPending(); }
+
 }  // namespace objc::runloop
 
 // NSRunLoop ---------------------------------------------------------------------------------------

@@ -27,6 +27,10 @@ OBJC_EXPORT void runMainLoopForever();
 // Ends runMainLoopForever (callable from any thread; a stop before the loop starts ends its first run).
 OBJC_EXPORT void stop();
 OBJC_EXPORT bool isRunning();  // whether a pumping function is active on the main thread
+// Whether a stop() is pending: asked for (from any thread) and not yet taken by runMainLoopForever,
+// which takes it once the block it runs returns. Long work on the main thread looks between its
+// steps and gives way (returns) when one is, so that the application's end is not held up by it.
+OBJC_EXPORT bool stopPending();
 }  // namespace objc::runloop
 
 class OBJC_EXPORT NSRunLoop : public NSObject {

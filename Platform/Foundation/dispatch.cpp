@@ -844,6 +844,11 @@ void stopMain() {
     S().mainCv.notify_all();
 }
 
+bool mainStopPending() {
+    std::lock_guard<std::mutex> lk(S().m);
+    return S().stopRequested;
+}
+
 bool mainLoopRunning() {
     std::lock_guard<std::mutex> lk(S().m);
     return S().mainLoopDepth > 0;

@@ -28,6 +28,7 @@ enum class PumpMode { Drain, Until, UntilStopped, Forever };
 enum class PumpResult { Predicate, TimedOut, Stopped, Drained };
 PumpResult pumpMain(PumpMode mode, const std::function<bool()>* predicate, dispatch_time_t deadline);
 void stopMain();  // any thread; ends pumpMain(Forever), and cuts pumpMain(UntilStopped) short
+bool mainStopPending();  // any thread; a stopMain() that pumpMain(Forever) has not taken yet
 bool mainLoopRunning();
 
 // Threads that are neither pool workers nor main count as busy while they run (virtual time does

@@ -56,11 +56,11 @@ HostState& state() {
 
 // The signals that end the app. A handler notes the request and writes a byte to a pipe; the signal
 // thread reads it and stops the main run loop, which a stop asked for before the loop runs also ends
-// (NSRunLoop.h). The handlers are the first thing UIApplicationMain does: before them there is only
-// the dynamic loader's work (every image mapped and bound, a tenth of a second and more), during which
-// only a launcher that starts the app with these signals blocked holds them back (the runner does);
-// they are unblocked once the handlers are in, so a signal held since the start is taken then, and
-// the threads and processes the app starts later inherit no blocked signal of them.
+// (NSRunLoop.h). The handlers are the first thing UIApplicationMain does; before them the images'
+// initialisers run with these signals blocked since the app's first code (AppStart.cpp), and before
+// that there is only the dynamic loader's work (every image mapped and bound). They are unblocked
+// once the handlers are in, so a signal held since the start is taken then, and the threads and
+// processes the app starts later inherit no blocked signal of them.
 constexpr int kEndSignals[] = {SIGTERM, SIGINT, SIGHUP};
 int gSignalPipe[2] = {-1, -1};
 std::atomic<bool> gEndAsked{false};

@@ -2,10 +2,11 @@
 //
 // Launch, in this order:
 //  0. The handlers of SIGTERM, SIGINT and SIGHUP are installed (a hang-up ignored from the start, as
-//     nohup starts a program, stays ignored), then those signals are unblocked: one that the launcher
-//     held back by starting the app with them blocked (the dynamic loader's work comes before any of
-//     the app's code) is taken now. From here a signal ends the app: the steps below that have not
-//     begun are left out, and the app ends as in 9 and 10.
+//     nohup starts a program, stays ignored), then those signals are unblocked: one held since the
+//     app's first code (AppStart.cpp, which every app executable links, blocks them before any
+//     image's initialiser runs; only the dynamic loader's work comes before it), or since a launcher
+//     started the app with them blocked, is taken now. From here a signal ends the app: the steps
+//     below that have not begun are left out, and the app ends as in 9 and 10.
 //  1. The calling thread becomes the main thread; NSProcessInfo takes the arguments.
 //  2. The device profile is read from the eleven SIMULATOR_* variables (DeviceProfileEnvironment.h)
 //     and configures the main screen, UIDevice and the OS version.

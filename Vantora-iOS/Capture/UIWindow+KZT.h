@@ -36,6 +36,10 @@
 // kKZTMaxScrolledSteps; when its scroll root leaves the window (the screen was popped or replaced)
 // it ends with the error KZTCaptureErrorScreenGone; and when no step of it moves on within
 // kKZTCaptureProgressSeconds plus three times the request's wait, it ends with KZTCaptureErrorTimedOut.
+// Nor does a capture hold the app's end: once the main run loop is asked to stop (the app is ending,
+// objc::runloop::stopPending), it gives way between two of its steps on the main thread (and each
+// resolution of the other devices' documents, and its wait for the package's work off the main
+// thread, is such a step) and ends with KZTCaptureErrorAppEnding, so that the loop ends at once.
 // Each of these ends puts the window back as any other.
 //
 // Content frame (UIWindow+KZTContentFrame.cpp): kzt_fullContentFrame grows the window's frame by the
@@ -71,6 +75,7 @@ enum KZTCaptureErrorCode : long {
     KZTCaptureErrorPackageFailed = 2,   // the packaging's failure message
     KZTCaptureErrorScreenGone = 3,      // "The screen being captured left the window"
     KZTCaptureErrorTimedOut = 4,        // "The capture made no progress within %g s"
+    KZTCaptureErrorAppEnding = 5,       // "The app is ending"
 };
 
 struct UIWindow_KZT {
@@ -116,7 +121,8 @@ struct UIWindow_KZT {
         static inline const objc::Sel<void()> kzt_restoreOffsetsIfNeeded{"kzt_restoreOffsetsIfNeeded"};
 
         // Per-resolution documents: resolution indexes (numbers), scroll root or nil ->
-        // "<width>x<height>" -> JSON bytes; the frames document of the window as it is.
+        // "<width>x<height>" -> JSON bytes (those made before the app's end was asked for, when it
+        // was meanwhile: objc::runloop::stopPending); the frames document of the window as it is.
         static inline const objc::Sel<Ref<NSDictionary>(NSArray*, UIScrollView*)> kzt_lightweightPropertiesFor_rootScrollElement{
             "kzt_lightweightPropertiesFor:rootScrollElement:"};
         static inline const objc::Sel<Ref<NSDictionary>()> kzt_frameAndBoundsProperties{"kzt_frameAndBoundsProperties"};

@@ -201,6 +201,17 @@ void progressed(const CaptureRef& c) {
     });
 }
 
+// The app is ending (its main run loop was asked to stop): the capture gives way at once, between
+// two of its steps, rather than hold the end for the rest of its work; it ends as a failed capture
+// (what it made goes, the window is put back). Whether it did.
+bool gaveWayToTheAppsEnd(const CaptureRef& c) {
+    if (c->ended || !objc::runloop::stopPending()) return false;
+    NSLog("Vantora_iOS capture stopped: the app is ending");
+    Ref<NSError> error = captureError(KZTCaptureErrorAppEnding, "The app is ending"_ns);
+    end(c, error.get());
+    return true;
+}
+
 // The pre-capture notification, then the window laid out: the registered objects' pre-capture steps
 // may change the hierarchy (a tab bar controller left with its selected tab rebuilds its bar's
 // buttons), and what the documents read must be laid out as the screenshot shows it.
@@ -269,9 +280,10 @@ void whenPlayersLoaded(const CaptureRef& c, std::function<void()> then) {
 
 void singleRoad(const CaptureRef& c) {
     auto package = [c] {
-        if (c->ended) return;
+        if (c->ended || gaveWayToTheAppsEnd(c)) return;
         try {
             packageNow(c, c->name, nullptr, awaitPackage(c, [c](NSURL* url, NSString* fileName, NSDictionary* metadata) {
+                           if (!url && gaveWayToTheAppsEnd(c)) return;  // the package gave way too
                            record(c, url, fileName, metadata);
                            end(c, nullptr);
                        }));
@@ -290,7 +302,7 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
     c->stepFrame = c->window->frame();
     Ref<UIScrollView> root(scrollRoot);
     KZTScrollStep step = [c, root](UIScrollView* scrollView, KZTScrollStepReply reply) {
-        if (c->ended) return reply(false);
+        if (c->ended || gaveWayToTheAppsEnd(c)) return reply(false);
         if (!stillShown(c, scrollView)) {
             Ref<NSError> error = screenGone();
             end(c, error.get());
@@ -313,6 +325,10 @@ void scrolledRoad(const CaptureRef& c, UIScrollView* scrollRoot) {
                            c->pendingReply = nullptr;
                            objc::send(c->window.get(), UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, c->stepFrame);
                            view->setContentOffset(offset, false);
+                           if (!url && gaveWayToTheAppsEnd(c)) {  // the package gave way too
+                               if (reply) reply(false);
+                               return;
+                           }
                            record(c, url, fileName, metadata);
                            if (reply) reply(true);
                        }));
@@ -350,6 +366,7 @@ void drive(const CaptureRef& c) {
     c->orientation = scene ? scene->interfaceOrientation() : 0;
     c->traits = scene ? scene->traitCollection() : nil;
     c->viewport = KZTMetaDataProvider::screenshot();
+    if (gaveWayToTheAppsEnd(c)) return;
 
     // Only the viewport screenshot, as a file of the screenshot directory.
     if (std::getenv("MARQUEE_DIR") && environmentEquals("KZT_SCREENSHOT_ONLY", "YES")) {
@@ -373,6 +390,7 @@ void drive(const CaptureRef& c) {
     c->originalFrame = window->frame();
     c->resolutions = resolutionsFor(c->orientation);
     c->frames = objc::send(window, UIWindow_KZT::sel::kzt_frameAndBoundsProperties);
+    if (gaveWayToTheAppsEnd(c)) return;
     // The content frame remembers the offsets this capture reports; none is left from an earlier one.
     forEachScrollView(window, [](UIScrollView* view) {
         objc::send(view, UIScrollView_KZT::sel::setKztContentOffset, static_cast<NSValue*>(nullptr));
@@ -380,6 +398,7 @@ void drive(const CaptureRef& c) {
     CGRect content = objc::send(window, UIWindow_KZT::sel::kzt_fullVerticalContentFrame);
     if (!modeIs(c->mode, VantoraStitchModeScroll)) objc::send(window, UIWindow_KZT::sel::kzt_resizeWindowIfNeeded, content);
     Ref<UIScrollView> scrollRoot = objc::send(window, UIWindow_SDKClassicFlow::sel::kzt_scrollRootElement);
+    if (gaveWayToTheAppsEnd(c)) return;
     progressed(c);
     if (scrollRoot && !modeIs(c->mode, VantoraStitchModeResize)) return scrolledRoad(c, scrollRoot.get());
     singleRoad(c);

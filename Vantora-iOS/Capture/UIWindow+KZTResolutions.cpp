@@ -10,6 +10,7 @@
 #include "Encoders/Views/UIView+KZT.h"
 #include "Foundation/NSJSONSerialization.h"
 #include "Foundation/NSNotification.h"
+#include "Foundation/NSRunLoop.h"
 #include "Packaging/Vantora_iOS_main.h"
 #include "Support/KZTNotifications.h"
 
@@ -82,6 +83,8 @@ Ref<NSDictionary> UIWindow_KZT::Impl::kzt_lightweightPropertiesFor_rootScrollEle
 
     std::map<std::pair<double, double>, Ref<NSData>> cache;
     for (long index : order) {
+        // Each resolution is a step of the capture: the app's end does not wait for the others.
+        if (objc::runloop::stopPending()) break;
         CGSize table = KZTDeviceResolutionSize[index];
         Ref<NSString> key = NSString::stringWithFormat("%ldx%ld", static_cast<long>(table.width), static_cast<long>(table.height));
         CGSize size = CGSizeMake(table.width, std::max(table.height, h0));

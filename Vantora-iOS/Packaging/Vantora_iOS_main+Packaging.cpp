@@ -16,6 +16,7 @@
 #include "Foundation/NSLog.h"
 #include "Foundation/NSNotification.h"
 #include "Foundation/NSPropertyListSerialization.h"
+#include "Foundation/NSRunLoop.h"
 #include "Foundation/NSThread.h"
 #include "Foundation/NSValue.h"
 #include "Foundation/FreePages.h"
@@ -87,6 +88,7 @@ struct Package {
     // The work may use the package: it is not freed before the work ends (see ~Package).
     dispatch_group_t background = dispatch_group_create();
     std::atomic<bool> hierarchyZipFailed{false};
+    std::weak_ptr<Package> self;  // the package's own owner, which what outlives a step keeps
 
     ~Package() {
         waitForBackground();  // a package dropped on the way leaves no writer behind
@@ -308,10 +310,12 @@ struct Package {
     };
 
     // "<file name>.vhs" in the snapshot directory: the working directory's contents, once the work off
-    // the main thread is done; then the clean-up and the outcome.
+    // the main thread is done (a wait that gives way to the app's end); then the clean-up and the
+    // outcome.
     void archive() {
         Ref<NSURL> packageURL = snapshots->URLByAppendingPathComponent(fileName->utf8() + ".vhs");
-        waitForBackground();
+        while (dispatch_group_wait(background, dispatch_time(DISPATCH_TIME_NOW, kEndLookNanoseconds)) != 0)
+            if (gaveWayToTheAppsEnd()) return;
         if (hierarchyZipFailed) {
             failZip(hierarchyZipURL);
             return;
@@ -328,6 +332,20 @@ struct Package {
         claimed.clear();
         removeMade();
         finish(packageURL, fileName, metadata);
+    }
+
+    // The app is ending (its main run loop was asked to stop): the package stops between two of its
+    // steps and fails, so that the main thread goes back to the loop at once. What it made goes once
+    // the work off the main thread that writes it is done, off the main thread: nothing waits for
+    // that here. Whether it did.
+    static constexpr int64_t kEndLookNanoseconds = 20 * NSEC_PER_MSEC;
+    bool gaveWayToTheAppsEnd() {
+        if (!objc::runloop::stopPending()) return false;
+        NSLog("Vantora_iOS package stopped: the app is ending");
+        dispatch_group_notify(background, dispatch_get_global_queue(DISPATCH_QUEUE_PRIORITY_HIGH, 0),
+                              [kept = self.lock()] { kept->removeMade(); });
+        finish(nullptr, "The app is ending"_ns, nullptr);
+        return true;
     }
 
     void list(const Ref<NSURL>& url) { made->addObject(url); }
@@ -374,6 +392,7 @@ void Vantora_iOS_main::handOverResolutionDocument(NSString* key, NSData* bytes) 
 
 void Vantora_iOS_main::Impl::dumpPackage(Vantora_iOS_main* self, PackageRequest request, PackageCompletion completion) {
     auto package = std::make_shared<Package>();
+    package->self = package;
     package->root = Ref<Vantora_iOS_main>(self);
     package->request = std::move(request);
     package->completion = std::move(completion);
@@ -393,21 +412,25 @@ void Vantora_iOS_main::Impl::dumpPackage(Vantora_iOS_main* self, PackageRequest 
             objc::send(self, sel::dumpFonts);
         }
     }
+    // Between its longer steps the package gives way to the app's end (gaveWayToTheAppsEnd).
     if (!package->prepareWorkingDirectory(whyNone)) return;
     package->nameThePackage();
-    if (!package->writeHierarchyDocument()) return;
+    if (package->gaveWayToTheAppsEnd() || !package->writeHierarchyDocument()) return;
     package->zipHierarchyDocument();
     package->writeScreenshots();
     package->writeSynopsis();
     package->writeFramesAndBounds();
     package->writeMetadata();
+    if (package->gaveWayToTheAppsEnd()) return;
     package->writeSupplementaryAndImplementation();
     package->writeRequest();
     // The rest once the promised resources are in: at once when none is pending, else later on the
     // main queue.
     package->supplementaryDumper->getAsyncResourcesWithCompletion([package](NSArray* resources) {
         package->listResources(resources);
-        package->writeResolutions();
+        if (package->gaveWayToTheAppsEnd()) return;
+        package->writeResolutions();  // each resolution a step of its own
+        if (package->gaveWayToTheAppsEnd()) return;
         package->archive();
     });
 }

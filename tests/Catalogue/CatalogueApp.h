@@ -30,12 +30,16 @@ namespace catalogue_test {
 using json = nlohmann::json;
 
 // How the app is started: as a shell starts it, or with the stop signals (SIGTERM, SIGINT, SIGHUP)
-// blocked, as the runner starts it; in the test's process group or in one of its own; directly, or
-// through a program that execs it (nohup).
+// blocked, as a launcher may start it; in the test's process group or in one of its own; directly, or
+// through a program that execs it (nohup); with its output and error into the log file, or into a
+// pipe the test holds (`outputPipe`, its writing end); and without some of its standard descriptors
+// (`closed`: 0, 1, 2).
 struct Launch {
     bool stopSignalsHeld = false;
     bool ownGroup = false;
-    std::string through;
+    std::string through = {};
+    int outputPipe = -1;
+    std::vector<int> closed = {};
 };
 
 // The app started with the control socket in a scratch folder of its own; ended and removed at the end.
@@ -70,8 +74,10 @@ struct AppProcess {
         argv.push_back(nullptr);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (launch.outputPipe >= 0) posix_spawn_file_actions_adddup2(&actions, launch.outputPipe, 1);
+        else posix_spawn_file_actions_addopen(&actions, 1, log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
         posix_spawn_file_actions_adddup2(&actions, 1, 2);
+        for (int fd : launch.closed) posix_spawn_file_actions_addclose(&actions, fd);
         posix_spawnattr_t attributes;
         posix_spawnattr_init(&attributes);
         sigset_t stopSignals, none;

@@ -1,5 +1,6 @@
 // The catalogue app as a process: started by the host from its bundle (manifest, scene delegate,
 // storyboard), driven and read through the UI-test control socket.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -81,11 +82,11 @@ struct SignalCase {
     bool ignored = false;       // the app goes on (answering) until SIGTERM ends it
 };
 
-const Launch kPlain{false, false, ""}, kHeld{true, false, ""}, kOwnGroup{false, true, ""}, kUnderNohup{false, false, "/usr/bin/nohup"};
+const Launch kPlain{}, kHeld{.stopSignalsHeld = true}, kOwnGroup{.ownGroup = true}, kUnderNohup{.through = "/usr/bin/nohup"};
 
 const SignalCase kSignals[] = {
-    // Started with the signals held, as the runner starts it: one that comes while the app's images
-    // still load waits for the app's handlers, which take it.
+    // Started with the signals held, as a launcher may start it: one that comes while the app's
+    // images still load waits for the app's handlers, which take it.
     {"SIGTERM at the launch, held", SIGTERM, kHeld, Moment::AfterTheLaunch, 0},
     {"SIGINT 50 ms after the launch, held", SIGINT, kHeld, Moment::AfterTheLaunch, 50},
     {"SIGHUP 150 ms after the launch, held", SIGHUP, kHeld, Moment::AfterTheLaunch, 150},
@@ -143,5 +144,99 @@ TEST_P(CatalogueStopSignals, EndTheAppCleanly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, CatalogueStopSignals, ::testing::ValuesIn(kSignals), test_support::NameFromWhat());
+
+// ----- Its standard streams closed, or their reader gone ------------------------------------------
+
+// The catalogue's drop-down screen prints the action chosen on standard output ("Menu Action 0
+// Tapped"); true when the taps were answered.
+bool chooseAMenuActionThatPrints(const AppProcess& app) {
+    for (const json& tap : {json{{"cmd", "tap"}, {"label", "Drop Down Menu"}}, json{{"cmd", "tap"}, {"identifier", "menu_with_actions"}},
+                            json{{"cmd", "tap"}, {"label", "Menu Action 0"}}}) {
+        json answer = app.request(tap);
+        if (!answer.is_object() || !answer.value("ok", false)) {
+            ADD_FAILURE() << tap.dump() << ": " << answer.dump();
+            return false;
+        }
+    }
+    return true;
+}
+
+// The app, once it printed, still answers, and ends cleanly at SIGTERM: status 0 and its control
+// socket's file removed.
+void expectItGoesOnAndEndsCleanly(AppProcess& app) {
+    json pong = app.request({{"cmd", "ping"}});
+    EXPECT_TRUE(pong.is_object() && pong.value("ok", false)) << "the app did not go on after its print";
+    ::kill(app.pid, SIGTERM);
+    EXPECT_EQ(app.waitForItsEnd(std::chrono::seconds(20)), "exited with status 0");
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(app.socket))) << "the control socket's file was left";
+}
+
+struct ClosedStreamsCase {
+    const char* what;
+    std::vector<int> closed;
+};
+
+const ClosedStreamsCase kClosedStreams[] = {
+    {"standard input closed", {0}},
+    {"standard output closed", {1}},
+    {"standard error closed", {2}},
+    {"standard input and output closed", {0, 1}},
+    {"all three closed", {0, 1, 2}},
+};
+
+class CatalogueClosedStreams : public ::testing::TestWithParam<ClosedStreamsCase> {};
+
+// Started without some of its standard descriptors, the app starts, prints (into nothing: nothing
+// it opened took a standard descriptor's number, the pipe that stops its run loop among them), goes
+// on and ends cleanly.
+TEST_P(CatalogueClosedStreams, TakeNothingOfTheApps) {
+    Launch launch;
+    launch.closed = GetParam().closed;
+    AppProcess app({}, launch);
+    ASSERT_GT(app.pid, 0);
+    ASSERT_TRUE(app.ready()) << app.waitForItsEnd(std::chrono::seconds(1));
+    ASSERT_TRUE(chooseAMenuActionThatPrints(app));
+    expectItGoesOnAndEndsCleanly(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueClosedStreams, ::testing::ValuesIn(kClosedStreams), test_support::NameFromWhat());
+
+struct GoneReaderCase {
+    const char* what;
+    bool readsALine;  // the reader reads the app's first line before it goes
+};
+
+const GoneReaderCase kGoneReaders[] = {
+    {"a reader gone at once", false},
+    {"a reader gone after a line", true},
+};
+
+class CatalogueGoneReader : public ::testing::TestWithParam<GoneReaderCase> {};
+
+// The app's output and error on a pipe whose reader goes (a harness that stops reading, "| head
+// -1"): its writes fail and what it writes is dropped; SIGPIPE does not end it, it goes on and ends
+// cleanly.
+TEST_P(CatalogueGoneReader, NeverEndsTheApp) {
+    int ends[2];
+    ASSERT_EQ(::pipe2(ends, O_CLOEXEC), 0);
+    Launch launch;
+    launch.outputPipe = ends[1];
+    AppProcess app({}, launch);
+    ::close(ends[1]);
+    ASSERT_GT(app.pid, 0);
+    if (GetParam().readsALine) {
+        std::string line;
+        char c = 0;
+        pollfd p{ends[0], POLLIN, 0};
+        while (c != '\n' && ::poll(&p, 1, 30000) == 1 && ::read(ends[0], &c, 1) == 1) line += c;
+        EXPECT_EQ(c, '\n') << "no line came: " << line;
+    }
+    ::close(ends[0]);
+    ASSERT_TRUE(app.ready()) << app.waitForItsEnd(std::chrono::seconds(1));
+    ASSERT_TRUE(chooseAMenuActionThatPrints(app));
+    expectItGoesOnAndEndsCleanly(app);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, CatalogueGoneReader, ::testing::ValuesIn(kGoneReaders), test_support::NameFromWhat());
 
 }  // namespace

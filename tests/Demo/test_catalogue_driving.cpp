@@ -883,6 +883,36 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
 
 INSTANTIATE_TEST_SUITE_P(Signals, CatalogueRunnerStop, ::testing::Values(SIGINT, SIGTERM, SIGHUP), signalName);
 
+// The runner stopped (Ctrl-C) while a step of the capture is slow: a library inserted beside the
+// capture library makes each document of the screen at another device size take 200 ms longer
+// (eight or so of them) and, as the first of them begins, sends the runner SIGINT. The capture gives
+// way to the app's end between two of its steps, so the app ends by its end work within the stop's
+// bound (its capture ended as failed), rather than be killed at the bound while the rest of the
+// documents are made.
+TEST(CatalogueRunnerStopInASlowCaptureStep, EndsTheAppWithinTheStopsBound) {
+    Scratch scratch;
+    std::string run = scratch / "run";
+    std::vector<std::string> argv{RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work", run,
+                                  "--open-label", "Plain Table", "--stitch", "RESIZE", "--timeout", "90", "--env",
+                                  std::string("DYLD_INSERT_LIBRARIES=") + VANTORA_LIBRARY_PATH + ":" + SLOW_CAPTURE_STEP_LIBRARY_PATH,
+                                  "--env", "VANTORA_TEST_SLOW_CAPTURE_STEP_MS=200", "--env", "VANTORA_TEST_SLOW_CAPTURE_STEP_SIGNAL=INT"};
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitizer build's leak check, which the app runs as it ends, takes the stop's bound by
+    // itself: this test is about the capture, whose end comes before it.
+    const char* given = std::getenv("ASAN_OPTIONS");
+    argv.insert(argv.end(), {"--env", std::string("ASAN_OPTIONS=") + (given ? given : "") + ":detect_leaks=0"});
+#endif
+    test_support::ChildProcess runner(argv, test_support::environmentWith({}), scratch / "runner.log");
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(120));
+    std::string log = readFile(runner.logPath()), appLog = readFile(run + "/app.log");
+    ASSERT_NE(appLog.find("slow capture step\n"), std::string::npos) << log << appLog;
+    EXPECT_EQ(ending.describe(), "exited with status 130") << log;
+    for (const char* bad : {"vantora-runner: the app did not end", "vantora-runner: the app was ended by",
+                            "vantora-runner: the app ended with status", "vantora-runner: the app had"})
+        EXPECT_EQ(log.find(bad), std::string::npos) << log << appLog;
+    EXPECT_NE(appLog.find("Vantora_iOS capture stopped: the app is ending"), std::string::npos) << appLog;
+}
+
 TEST(CatalogueRunnerBadSteps, AreRefusedBeforeTheAppStarts) {
     for (const char* step : {"--swipe diagonal", "--swipe right@somewhere", "--orientation sideways", "--size 0x390", "--size wide",
                              "--tap 10", "--type ''"}) {

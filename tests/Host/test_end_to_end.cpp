@@ -197,6 +197,19 @@ TEST(EndToEndLifecycle, TerminateAndSignalsEndTheAppCleanly) {
     }
 }
 
+// A stop signal that comes before UIApplicationMain (the app sends it to itself from a constructor
+// of its executable, after its libraries' constructors) is held from the app's first code: its
+// handlers take it, and the app ends by its end work, status 0 (the launch left out).
+TEST(EndToEndLifecycle, AStopSignalBeforeMainIsHeldUntilTheHandlersTakeIt) {
+    for (const char* signal : {"TERM", "INT", "HUP"}) {
+        SCOPED_TRACE(signal);
+        App app(DeviceProfile{}, {{"HOST_TEST_SIGNAL_AT_START", signal}});
+        test_support::ProcessEnding ending = app.process->wait(std::chrono::seconds(20));
+        EXPECT_EQ(ending.describe(), "exited with status 0") << readFile(app.err);
+        EXPECT_EQ(readFile(app.log).find("delegate didFinishLaunching"), std::string::npos) << "the launch was left out";
+    }
+}
+
 // An app that ends without the host's own ending (exit, or a fatal signal) leaves no socket file.
 TEST(EndToEndLifecycle, AnAppThatEndsByExitOrAbortRemovesItsSocketFile) {
     struct Case {

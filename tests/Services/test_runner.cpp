@@ -129,11 +129,14 @@ while [ ! -e "$FAKE_APP_END" ] && [ $i -lt 1200 ]; do sleep 0.1; i=$((i+1)); don
 // One answer of the stand-in control socket: after `delayMs`, the line (or nothing: the connection
 // is held open without an answer). With `endsTheApp` the fake app is ended (SIGTERM, to the process
 // FAKE_APP_PID names) as soon as the runner has read the line: as an app whose end cut a held swipe
-// answered the swipe done.
+// answered the swipe done. With `closedAsTheAppEnds` the connection is closed without an answer
+// and the fake app let end 300 ms later, by itself (status 0): as an app closes its connections on
+// its way out.
 struct Answer {
     int delayMs;
     json line;
     bool endsTheApp = false;
+    bool closedAsTheAppEnds = false;
 };
 
 // The address of a Unix socket at a path.
@@ -204,6 +207,11 @@ private:
                     index = requests_.size() - 1;
                 }
                 const Answer& a = answers_[std::min(index, answers_.size() - 1)];
+                if (a.closedAsTheAppEnds) {
+                    ::close(c);
+                    if (pause(300)) std::ofstream(appEnd_) << "end";
+                    continue;
+                }
                 if (pause(a.delayMs) && !a.line.is_null()) {
                     std::string out = a.line.dump() + "\n";
                     [[maybe_unused]] ssize_t n = ::send(c, out.data(), out.size(), MSG_NOSIGNAL);
@@ -247,6 +255,7 @@ struct OnceCase {
     std::vector<Answer> answers;
     size_t requests;  // what the app was sent
     std::vector<std::string> said;
+    std::vector<std::string> unsaid = {};
 };
 
 // (The fake app ends as soon as a step is answered "ok": the run, which goes on, says so, just after
@@ -271,6 +280,9 @@ const OnceCase kOnceCases[] = {
      {"swiping down,hold=2@10,20: the app is ending: the hold was cut after 0.4 s"}},
     {"a held swipe answered done as the app ended", "--swipe down,hold=2@10,20", 60, {{0, kOk, true}}, 1,
      {"the app was ended by signal 15 (Terminated) just after swiping down,hold=2@10,20"}},
+    // The app closed the step's connection on its way out: its end is what the run names.
+    {"a tap whose connection the app closed as it ended", "--tap 10,10", 60, {{0, json(), false, true}}, 1,
+     {"the app ended (status 0) while tapping at 10,10"}, {"closed its control connection"}},
 };
 
 class RunnerStep : public ::testing::TestWithParam<OnceCase> {};
@@ -290,6 +302,7 @@ TEST_P(RunnerStep, IsSentOnceAndItsAnswerAwaited) {
     std::vector<json> requests = socket.requests();
     EXPECT_EQ(requests.size(), c.requests) << r.out;
     for (const std::string& text : c.said) EXPECT_TRUE(says(r, text)) << text << "\n" << r.out;
+    for (const std::string& text : c.unsaid) EXPECT_FALSE(says(r, text)) << text << "\n" << r.out;
     if (c.step.starts_with("--swipe") && !requests.empty()) {
         EXPECT_EQ(requests[0]["hold"], 2) << requests[0].dump();
         EXPECT_EQ(requests[0]["direction"], "down");
@@ -1398,6 +1411,67 @@ TEST_P(RunnerSaysHowTheAppEnded, AsItHappened) {
 
 INSTANTIATE_TEST_SUITE_P(Table, RunnerSaysHowTheAppEnded, ::testing::ValuesIn(kAppEndings), test_support::NameFromWhat());
 
+// ----- What the app is started with ----------------------------------------------------------------
+
+// The runner starts the app with no signal blocked: a program standing in for an app that never
+// opens its session and takes no stop signal itself (it writes the signals it was started with
+// blocked, then sleeps; a shell would unblock them) ends on the runner's SIGTERM at its time-out, at
+// once, rather than be killed a second later with the signals still held.
+TEST(RunnerAppLaunch, HoldsNoSignalOfTheApp) {
+    test_support::ScratchDir work("vantora-runner-test");
+    fs::path app = fs::path(work.path) / "sleeping-app", mask = fs::path(work.path) / "mask";
+    std::ofstream(app) << "#!" << appPython() << R"(
+import os, time
+with open('/proc/self/status') as status, open(os.environ['FAKE_APP_MASK'], 'w') as out:
+    out.write(''.join(line for line in status if line.startswith('SigBlk:')))
+time.sleep(60)
+)";
+    fs::permissions(app, fs::perms::owner_all);
+    RunResult r = runRunner("--app " + shellQuote(app.string()) + " --library /dev/null --work " + shellQuote(work.path) +
+                            " --env FAKE_APP_MASK=" + shellQuote(mask.string()) + " --quiet --timeout 1");
+    EXPECT_EQ(r.status, 1) << r.out;
+    EXPECT_TRUE(says(r, "vantora-runner: no answer within 1 s while waiting for the app's session")) << r.out;
+    EXPECT_FALSE(says(r, "did not end within")) << r.out;
+    std::string blocked = readFile(mask);
+    ASSERT_TRUE(blocked.starts_with("SigBlk:")) << blocked;
+    unsigned long long bits = std::stoull(blocked.substr(7), nullptr, 16);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP, SIGPIPE}) EXPECT_EQ((bits >> (sig - 1)) & 1, 0u) << sigabbrev_np(sig) << " " << blocked;
+}
+
+// The runner without some of its standard descriptors (a launcher that closes what it does not pass
+// on): nothing of its own (a socket, a pipe, its epoll descriptor) takes their numbers, so its output
+// goes nowhere harmful and its run ends as it would, the app's reply had (status 0), never waiting on
+// output for good. What it says on the error stream, where that is open, is what it would say.
+struct ClosedRunnerStreamsCase {
+    const char* what;
+    const char* redirections;  // the shell's, closing the descriptors
+};
+
+const ClosedRunnerStreamsCase kClosedRunnerStreams[] = {
+    {"standard input closed", "<&-"},
+    {"standard output closed", ">&-"},
+    {"standard error closed", "2>&- >/dev/null"},
+    {"all three closed", "<&- >&- 2>&-"},
+};
+
+class RunnerClosedStreams : public ::testing::TestWithParam<ClosedRunnerStreamsCase> {};
+
+TEST_P(RunnerClosedStreams, LeaveItsRunAsItIs) {
+    const ClosedRunnerStreamsCase& c = GetParam();
+    test_support::ScratchDir work("vantora-runner-test");
+    std::vector<std::string> argv{"/bin/sh", "-c", std::string("exec \"$0\" \"$@\" ") + c.redirections, RUNNER_PATH, "--app",
+                                  writeReplyingApp(work.path), "--library", "/dev/null", "--work", work.path, "--env",
+                                  R"(FAKE_APP_REPLY={"result": "success"})", "--command", R"({"name": "PRE_TAKE_SCREENSHOT"})",
+                                  "--quiet", "--timeout", "60"};
+    test_support::ChildProcess runner(argv, test_support::environmentWith({}), work / "runner.log");
+    test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(60));
+    std::string log = readFile(runner.logPath());
+    EXPECT_EQ(ending.describe(), "exited with status 0") << log;
+    EXPECT_EQ(log.find("vantora-runner:"), std::string::npos) << log;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, RunnerClosedStreams, ::testing::ValuesIn(kClosedRunnerStreams), test_support::NameFromWhat());
+
 // Many runs at once whose app never opens a session, each with a time-out of 1 s: the wait polls
 // the runner's own service, which answers every poll at once, so each run ends with the plain
 // time-out, naming no service (a poll begun as the wait ran out and cut before its connection was
@@ -1788,6 +1862,7 @@ struct UnreadOutputCase {
     RunnerOnAStream::Kind kind;
     int stopSignal;  // sent once the output holds all it can; 0: none
     std::string ending;
+    int timeoutSeconds = 60;  // the run's, which bounds its wait for room on its output too
 };
 
 const UnreadOutputCase kUnreadOutputs[] = {
@@ -1795,6 +1870,9 @@ const UnreadOutputCase kUnreadOutputs[] = {
     {"an unread pipe at SIGHUP", RunnerOnAStream::Pipe, SIGHUP, "exited with status 130"},
     {"an unread terminal at SIGTERM", RunnerOnAStream::Terminal, SIGTERM, "exited with status 130"},
     {"a closed pipe", RunnerOnAStream::ClosedPipe, 0, "exited with status 0"},
+    // No stop signal: the output waits for room the run's time-out in all, then what is left of it
+    // is dropped and the run goes to its end.
+    {"an unread pipe till the time-out", RunnerOnAStream::Pipe, 0, "exited with status 0", 3},
 };
 
 class RunnerUnreadOutput : public ::testing::TestWithParam<UnreadOutputCase> {};
@@ -1805,8 +1883,8 @@ TEST_P(RunnerUnreadOutput, NeverHoldsTheRunsEnd) {
     const size_t replySize = 8u << 20;
     StandInService service({replied(R"({"result": {"note": ")" + std::string(replySize, 'a') + "\"}}")}, work / "ready");
     RunnerOnAStream runner(c.kind, {"--app", writeSilentApp(work.path), "--library", "/dev/null", "--work", work.path, "--env",
-                                    "FAKE_APP_READY=" + work / "ready", "--server", service.url(), "--api-key", "k", "--timeout", "60",
-                                    "--command", R"({"name": "PRE_TAKE_SCREENSHOT"})"});
+                                    "FAKE_APP_READY=" + work / "ready", "--server", service.url(), "--api-key", "k", "--timeout",
+                                    std::to_string(c.timeoutSeconds), "--command", R"({"name": "PRE_TAKE_SCREENSHOT"})"});
     auto signalled = SteadyClock::now();
     if (c.stopSignal) {
         // The reply being printed, and the output as full as it gets (nothing more written for

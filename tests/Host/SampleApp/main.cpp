@@ -9,9 +9,15 @@
 // Every step of the lifecycle is appended to the file named by HOST_TEST_LOG, and the delegate
 // records whether the inserted library's load function ran before it (HOST_TEST_INSERTED_LOADED).
 // With HOST_TEST_END_AFTER_LAUNCH "exit" or "abort" the app ends that way five seconds after launch,
-// without the host's own ending.
+// without the host's own ending. With HOST_TEST_SIGNAL_AT_START ("TERM", "INT" or "HUP") the app
+// sends itself that signal from a constructor of its executable, before main: after its libraries'
+// constructors, long after its first code.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "Foundation/NSString.h"
@@ -35,6 +41,13 @@ void record(const std::string& line) {
 }
 
 Weak<UIView> gLabel;
+
+__attribute__((constructor)) void signalAtStart() {
+    const char* name = std::getenv("HOST_TEST_SIGNAL_AT_START");
+    if (!name) return;
+    for (int sig : {SIGTERM, SIGINT, SIGHUP})
+        if (const char* abbrev = sigabbrev_np(sig); abbrev && std::strcmp(abbrev, name) == 0) ::kill(::getpid(), sig);
+}
 
 void setLabelValue(const char* value) {
     if (Ref<UIView> label = gLabel.lock()) objc::send(label.get(), UIView::sel::setAccessibilityValue, NSStr(value));
