@@ -1,6 +1,7 @@
 #include "Services/ServiceServer.h"
 
 #include <arpa/inet.h>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/epoll.h>
@@ -213,13 +214,6 @@ namespace {
 
 // The connection whose request this worker thread is serving (the parser's handlers run on it).
 thread_local Connection* tlConnection = nullptr;
-
-// Runs the server's accept loop's jobs at once: a new connection only joins the gate.
-class InlineQueue final : public httplib::TaskQueue {
-public:
-    void enqueue(std::function<void()> job) override { job(); }
-    void shutdown() override {}
-};
 
 }  // namespace
 
@@ -456,17 +450,24 @@ private:
     std::thread thread_;
 };
 
-// httplib's server with connections of its own: the accept loop hands each new connection to the
-// gate, and a worker serves one request at a time through the parser.
+// httplib's parser over connections of its own: its own accept loop hands each new connection to
+// the gate, and a worker serves one request at a time through the parser.
 class ServiceServer final : public httplib::Server {
 public:
-    ServiceServer() {
-        new_task_queue = [] { return new InlineQueue; };
-    }
     ~ServiceServer() override { close(); }
 
-    // Before the accept loop starts.
+    // Once bound, before the accept loop starts: the listening socket's queue, the gate, the
+    // workers, and what wakes the accept loop to end it.
     bool open() {
+        // httplib listens with a queue of 5: a burst of connections (hundreds of idle ones, say) would
+        // have later ones, real requests among them, dropped and tried again seconds later.
+        int listening = svr_sock_;
+        if (listening == INVALID_SOCKET || ::listen(listening, SOMAXCONN) != 0) return false;
+        int flags = ::fcntl(listening, F_GETFL);
+        if (flags < 0 || ::fcntl(listening, F_SETFL, flags | O_NONBLOCK) != 0) return false;
+        stopping_ = false;
+        wake_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+        if (wake_ < 0) return false;
         pool_ = std::make_unique<WorkerPool>(kKeptThreads, kMostThreads);
         gate_ = std::make_unique<ConnectionGate>(
             [this](std::unique_ptr<Connection> c) {
@@ -477,9 +478,46 @@ public:
         return gate_->start();
     }
 
+    // The accept loop: hands each connection the listening socket takes to the gate, until
+    // stopAccepting(). A connection is closed on exec from the moment it exists (accept4 with
+    // SOCK_CLOEXEC; httplib's own loop accepts without it): a process that this one starts (the
+    // runner's app, the apps an end-to-end test starts beside its services) would otherwise keep a copy
+    // of every connection open at its start, and a connection the service then closed (its keep-alive
+    // time-out, its last request) would not end for the client, which would send its next request
+    // into it and wait for an answer that never comes.
+    void acceptConnections() {
+        int listening = svr_sock_;
+        for (;;) {
+            pollfd waits[2] = {{listening, POLLIN, 0}, {wake_, POLLIN, 0}};
+            if (::poll(waits, 2, -1) < 0 && errno != EINTR) return;
+            if (stopping_) return;
+            if (waits[0].revents == 0) continue;
+            int sock = ::accept4(listening, nullptr, nullptr, SOCK_CLOEXEC);
+            if (sock < 0) {
+                if (errno == EBADF || errno == EINVAL || errno == ENOTSOCK || errno == EFAULT) return;
+                // Out of descriptors or memory: the connection waits in the queue until some are free.
+                if (errno == EMFILE || errno == ENFILE || errno == ENOBUFS || errno == ENOMEM)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;  // the connection went before it was taken, or a signal came
+            }
+            gate_->wait(std::make_unique<Connection>(sock, durationOf(read_timeout_sec_, read_timeout_usec_),
+                                                     durationOf(write_timeout_sec_, write_timeout_usec_)));
+        }
+    }
+
+    // Ends the accept loop (it returns at once) and stops giving served connections back to the gate.
+    void stopAccepting() {
+        stopping_ = true;
+        if (wake_ >= 0) {
+            uint64_t one = 1;
+            [[maybe_unused]] auto n = ::write(wake_, &one, sizeof one);
+        }
+    }
+
     // After the accept loop has ended: closes what waits, stops reading what is being served (its
-    // request fails at once), and joins the workers once they are done.
+    // request fails at once), joins the workers once they are done, and closes the listening socket.
     void close() {
+        stopping_ = true;
         if (gate_) gate_->stop();
         {
             std::lock_guard lock(activeLock_);
@@ -488,20 +526,13 @@ public:
         if (pool_) pool_->shutdown();
         pool_.reset();
         gate_.reset();
+        if (int listening = svr_sock_.exchange(INVALID_SOCKET); listening != INVALID_SOCKET) ::close(listening);
+        if (wake_ >= 0) ::close(wake_);
+        wake_ = -1;
     }
 
 private:
-    bool process_and_close_socket(socket_t sock) override {
-        if (!gate_) {
-            ::close(sock);
-            return false;
-        }
-        gate_->wait(std::make_unique<Connection>(sock, durationOf(read_timeout_sec_, read_timeout_usec_),
-                                                 durationOf(write_timeout_sec_, write_timeout_usec_)));
-        return true;
-    }
-
-    bool stopping() const { return svr_sock_ == INVALID_SOCKET; }
+    bool stopping() const { return stopping_; }
 
     // Serves the connection's request, then gives the connection back to the gate (for the next
     // request, or to drain a body that was not read) or closes it.
@@ -531,6 +562,8 @@ private:
     std::unique_ptr<ConnectionGate> gate_;
     std::mutex activeLock_;
     std::set<int> active_;
+    std::atomic<bool> stopping_{false};
+    int wake_ = -1;
 };
 
 Route getRoute(std::string pattern, std::function<void(const httplib::Request&, httplib::Response&)> handle) {
@@ -596,12 +629,10 @@ bool RequestBody::answerFailure(httplib::Response& res) const {
 
 ServerThread::ServerThread(std::string serviceName, LogSink log)
     : name_(std::move(serviceName)), log_(log ? std::move(log) : stderrLog()), server_(std::make_unique<ServiceServer>()) {
-    // The server's own options (an address in use may be bound again), and the listening socket kept
-    // so that start() can lengthen its queue of connections not yet accepted.
-    server_->set_socket_options([this](int sock) {
+    // The server's own options: an address in use may be bound again.
+    server_->set_socket_options([](int sock) {
         int yes = 1;
         ::setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-        listening_ = sock;
     });
     // A connection that sends nothing is closed after this time; stop() closes waiting ones at once.
     server_->set_keep_alive_timeout(1);
@@ -760,23 +791,10 @@ bool ServerThread::start(const std::string& host, int port, std::string* error) 
         server_->close();
         return false;
     }
-    // The server listens with a queue of 5: a burst of connections (hundreds of idle ones, say)
-    // would have later ones, real requests among them, dropped and tried again seconds later.
-    if (listening_ >= 0) ::listen(listening_, SOMAXCONN);
     host_ = host;
     port_ = bound;
-    loopEnded_ = false;
-    thread_ = std::thread([this] {
-        server_->listen_after_bind();
-        loopEnded_ = true;
-    });
-    // The server acts on stop() only once its loop runs: answer once it does.
-    for (int i = 0; i < 10000 && !loopBegunOrEnded(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    if (!server_->is_running()) {
-        if (error) *error = "the server did not start";
-        endLoop();
-        return false;
-    }
+    // The socket listens already: connections that come before the loop runs wait in its queue.
+    thread_ = std::thread([this] { server_->acceptConnections(); });
     running_ = true;
     return true;
 }
@@ -805,15 +823,9 @@ size_t ServerThread::bodyLimitFor(const std::string& path) const {
     return limit;
 }
 
-bool ServerThread::loopBegunOrEnded() const { return server_->is_running() || loopEnded_; }
-
 void ServerThread::endLoop() {
     if (!thread_.joinable()) return;
-    // A stop() before the loop has begun would be ignored and leave the loop waiting in accept for
-    // ever: wait for it to begin (or to end, when it failed), then stop it. The thread exists, so one
-    // of the two always comes.
-    while (!loopBegunOrEnded()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    server_->stop();
+    server_->stopAccepting();
     thread_.join();
     server_->close();
 }

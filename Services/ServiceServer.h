@@ -10,6 +10,10 @@
 // from its headers is answered at once; what the client still sends of its body is read and thrown
 // away for a short while (so that the client reads the answer rather than a reset), then the
 // connection is closed.
+//
+// Every connection is closed on exec from the moment it is accepted: no process that the server's
+// host starts (the runner's app, the apps of an end-to-end test) holds one, so a connection the
+// server closes ends for its client too.
 #pragma once
 
 #include <httplib.h>
@@ -121,8 +125,7 @@ private:
     httplib::Server::HandlerResponse admit(const httplib::Request& req, httplib::Response& res);
     const Route* routeFor(const httplib::Request& req, std::smatch& captures) const;
     void record(const httplib::Request& req, httplib::Response& res);
-    bool loopBegunOrEnded() const;
-    // Stops the server's loop and joins its thread, whether or not the loop has begun yet.
+    // Stops the accept loop, joins its thread and closes the server's connections and socket.
     void endLoop();
 
     std::vector<std::function<void(const RequestRecord&)>> recorders_;
@@ -135,11 +138,9 @@ private:
 
     std::mutex lifecycle_;  // start and stop take turns
     std::thread thread_;
-    std::atomic<bool> loopEnded_{false};
     std::string host_;
     int port_ = 0;
     std::atomic<bool> running_{false};
-    int listening_ = -1;
 };
 
 }  // namespace vantora::services::detail

@@ -26,7 +26,9 @@
 #include "UIKit/UIColor.h"
 #include "UIKit/UIGraphics.h"
 #include "UIKit/UIImage.h"
+#include "support/ChildProcess.h"
 #include "support/HttpServerThread.h"
+#include "support/ScratchDir.h"
 #include "support/TestNames.h"
 
 namespace fs = std::filesystem;
@@ -255,6 +257,33 @@ TEST_F(UploaderTest, ABatchGivesTheResourceMapOnTheMainQueue) {
     EXPECT_EQ(objc::describe(resources->get<NSDictionary>("extra-b"_ns)->objectForKey("contentType"_ns)), "x-vantora-vhs/ios");
     EXPECT_EQ(objc::describe(o.value->get<NSDictionary>("metadata"_ns)->objectForKey("platformName"_ns)), "ios");
     EXPECT_EQ(count("PUT", "/api/resources/sha256/"), 3u);
+}
+
+// The service closes a kept-alive connection after a second without a request, and the process that
+// hosts it may meanwhile start others (the runner starts the app, the end-to-end tests start apps
+// beside their services). The close still reaches the client, so an upload after it goes on a new
+// connection and is answered, rather than sent on the closed one and left without an answer until the
+// upload's time-out.
+TEST_F(UploaderTest, AnUploadAfterTheServiceClosedTheIdleConnectionIsAnsweredWhileAProcessItsHostStartedRuns) {
+    Ref<NSDictionary> info = renderInfo(uploader);  // its connection is kept alive
+    ASSERT_NE(info, nullptr);
+    test_support::ScratchDir scratch("vantora-uploader-bystander");
+    test_support::ChildProcess bystander({"/bin/sleep", "30"}, test_support::environmentWith({}), scratch / "sleep.log");
+    ASSERT_TRUE(bystander.running());
+    std::this_thread::sleep_for(std::chrono::milliseconds(1500));  // past the service's keep-alive time-out
+
+    // Shared with the completion, which may come after the wait when the upload is not answered.
+    auto o = std::make_shared<Outcome<NSString>>();
+    Ref<NSURL> package = file("after-idle.vhs", "a package after the idle close");
+    uploader->uploadResource(package, info, VantoraResourceTypeVHS,
+                             [o](NSString* result, NSError* error) {
+                                 o->value = result;
+                                 o->error = error;
+                                 o->done = true;
+                             });
+    ASSERT_TRUE(objc::runloop::runUntil([&] { return o->done.load(); }, kWait)) << "the upload was not answered";
+    EXPECT_EQ(o->error, nullptr) << objc::describe(o->error);
+    EXPECT_NE(o->value, nullptr);
 }
 
 TEST_F(UploaderTest, RetryStatusesAreTriedOnceMore) {
