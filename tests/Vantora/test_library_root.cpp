@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "Foundation/NSLog.h"
 #include "Packaging/KZTClaims.h"
@@ -183,20 +184,27 @@ TEST(LibraryRoot, WithoutClaimsItSaysWhyInWords) {
     EXPECT_EXIT(
         {
             ScratchFolder folder;
+            // The same calls once with descriptors to spare (the sanitizers check each kind of object
+            // once, through a pipe of their own).
+            bool warm = kzt::claimPath(folder / "warm.vhs") && !kzt::claimPath(folder / "warm.vhs");
             objc::log::clear();
             struct rlimit limit {};
             ::getrlimit(RLIMIT_NOFILE, &limit);
+            const rlim_t was = limit.rlim_cur;
             int highest = 0;
             for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd"))
                 highest = std::max(highest, std::atoi(entry.path().filename().c_str()));
             limit.rlim_cur = static_cast<rlim_t>(highest) + 1;
             ::setrlimit(RLIMIT_NOFILE, &limit);
-            while (::dup(2) >= 0) {
-            }
+            std::vector<int> spent;
+            for (int fd; (fd = ::dup(2)) >= 0;) spent.push_back(fd);
             bool alone = kzt::claimPath(folder / "a.vhs") && kzt::claimPath(folder / "a.vhs");
+            for (int fd : spent) ::close(fd);
+            limit.rlim_cur = was;
+            ::setrlimit(RLIMIT_NOFILE, &limit);
             bool said = objc::log::contains("Vantora_iOS cannot claim its files here (a socket of its own refused: Too many "
                                             "open files): it works as if no other process captured beside it");
-            std::exit(alone && said ? 0 : 1);
+            std::exit(warm && alone && said ? 0 : 1);
         },
         ::testing::ExitedWithCode(0), "");
 }
