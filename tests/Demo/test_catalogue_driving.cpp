@@ -855,10 +855,13 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyDuringACapture) {
 }
 
 // The runner stopped as soon as it started the app, while the app's images still load: the app,
-// started with the stop signals held, takes the runner's SIGTERM once its handlers are in and ends
-// cleanly. The run ends stopped (status 130). What it may say of the app's end is that it killed it
-// at the stop's bound, where the images load for longer than that (a busy machine, the sanitizer's
-// build); an app ended by the signal itself, as before it held the signals, is refused.
+// whose first code holds the stop signals, takes the runner's SIGTERM once its handlers are in and
+// ends cleanly. The run ends stopped (status 130). The runner waits for the app's first code at most
+// half a second of the stop's bound before it sends SIGTERM; on a machine so busy that the loader is
+// still at work by then, the signal ends the app before any of its code ran. That is the one end by
+// the signal the case takes: only after the runner waited that long, and with nothing in the app's
+// log (an app that printed had run its first code, and held the signal). Any other end by a signal
+// or with a status, as of an app that did not hold the signals, is refused.
 TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
     Scratch scratch;
     test_support::ChildProcess runner({RUNNER_PATH, "--app", KZT_APP_BUNDLE_PATH, "--library", VANTORA_LIBRARY_PATH, "--work",
@@ -867,13 +870,23 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
     auto until = SteadyClock::now() + std::chrono::seconds(60);
     while (runner.running() && SteadyClock::now() < until && readFile(runner.logPath()).find("(pid ") == std::string::npos)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    auto stopped = SteadyClock::now();
     ::kill(runner.pid(), GetParam());
     test_support::ProcessEnding ending = runner.wait(std::chrono::seconds(30));
+    auto took = SteadyClock::now() - stopped;
     std::string log = readFile(runner.logPath());
+    std::string appLog = readFile(scratch / "run/app.log");
     EXPECT_EQ(ending.describe(), "exited with status 130") << log;
+    const std::string endedInTheLoader =
+        "vantora-runner: the app was ended by signal 15 (Terminated) when it was asked to end after the stop signal";
+    bool loaderOutlastedTheWait = took >= std::chrono::milliseconds(450) && appLog.empty() && log.find(endedInTheLoader) != std::string::npos;
     for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
-                            "vantora-runner: the app had"})
-        EXPECT_EQ(log.find(bad), std::string::npos) << log << readFile(scratch / "run/app.log");
+                            "vantora-runner: the app had"}) {
+        if (loaderOutlastedTheWait) break;
+        EXPECT_EQ(log.find(bad), std::string::npos) << log << appLog << "\n(the runner ended "
+                                                    << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                                    << " ms after the stop)";
+    }
     size_t at = log.find("(pid ");
     ASSERT_NE(at, std::string::npos) << log;
     pid_t app = std::atoi(log.c_str() + at + 5);
