@@ -880,12 +880,12 @@ TEST_P(CatalogueRunnerStop, LeavesTheAppToEndCleanlyJustAfterItsStart) {
     const std::string endedInTheLoader =
         "vantora-runner: the app was ended by signal 15 (Terminated) when it was asked to end after the stop signal";
     bool loaderOutlastedTheWait = took >= std::chrono::milliseconds(450) && appLog.empty() && log.find(endedInTheLoader) != std::string::npos;
-    for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
-                            "vantora-runner: the app had"}) {
-        if (loaderOutlastedTheWait) break;
-        EXPECT_EQ(log.find(bad), std::string::npos) << log << appLog << "\n(the runner ended "
-                                                    << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                                    << " ms after the stop)";
+    if (!loaderOutlastedTheWait) {
+        for (const char* bad : {"vantora-runner: the app was ended by", "vantora-runner: the app ended with status",
+                                "vantora-runner: the app had"})
+            EXPECT_EQ(log.find(bad), std::string::npos) << log << appLog << "\n(the runner ended "
+                                                        << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                                        << " ms after the stop)";
     }
     size_t at = log.find("(pid ");
     ASSERT_NE(at, std::string::npos) << log;
