@@ -12,6 +12,7 @@
 #include "Foundation/NSDictionary.h"
 #include "Foundation/NSValue.h"
 #include "ImageIO/ImageIO.h"
+#include "support/ShellCommand.h"
 
 namespace {
 
@@ -147,7 +148,7 @@ TEST(ImageIO, PNGIsReadableByAnIndependentReader) {
     auto png = ImageIOEncodePNG(image);
     std::string path = std::string(TEST_BINARY_DIR) + "/cg_sample.png";
     ASSERT_TRUE(png->writeToFile(NSStr(path), true));
-    std::string cmd = "python3 -c \"import zlib,struct,sys;d=open('" + path +
+    std::string cmd = test_support::python3() + " -c \"import zlib,struct,sys;d=open('" + path +
                       "','rb').read();assert d[:8]==b'\\x89PNG\\r\\n\\x1a\\n';i=8;idat=b'';names=[]\n"
                       "while i<len(d):\n n,=struct.unpack('>I',d[i:i+4]);t=d[i+4:i+8];names.append(t);c=d[i+8:i+8+n];"
                       "assert zlib.crc32(t+c)==struct.unpack('>I',d[i+8+n:i+12+n])[0];idat+=c if t==b'IDAT' else b'';i+=12+n\n"

@@ -162,13 +162,13 @@ inline json sendCommand(Services& services, const std::string& session, const st
 inline std::string zipfileListing(const std::string& archive) {
     std::string script = "import sys, zipfile\nz = zipfile.ZipFile(sys.argv[1])\nbad = z.testzip()\n"
                          "if bad: print('corrupt', bad)\nfor n in z.namelist(): print(n)\n";
-    return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(archive)).out;
+    return runCommand(test_support::python3() + " -c " + shellQuote(script) + " " + shellQuote(archive)).out;
 }
 
 // One member of a zip archive, read by python's zipfile.
 inline std::string zipMember(const std::string& archive, const std::string& member) {
     std::string script = "import sys, zipfile\nsys.stdout.buffer.write(zipfile.ZipFile(sys.argv[1]).read(sys.argv[2]))\n";
-    return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(archive) + " " + shellQuote(member), false).out;
+    return runCommand(test_support::python3() + " -c " + shellQuote(script) + " " + shellQuote(archive) + " " + shellQuote(member), false).out;
 }
 
 // The package a runner's output names on its "package: " line; empty when it names none.

@@ -19,7 +19,7 @@ std::string keychainItems(const std::string& database) {
                          "for row in sqlite3.connect(sys.argv[1]).execute("
                          "'SELECT agrp, acct, data FROM genp ORDER BY agrp, acct'):\n"
                          "    print(row[0], row[1], bytes(row[2]).decode())\n";
-    return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(database)).out;
+    return runCommand(test_support::python3() + " -c " + shellQuote(script) + " " + shellQuote(database)).out;
 }
 
 TEST(AppsSideBySide, AnAppLaunchedWithoutSettingsOpensNoSessionWithTheKeyAnotherAppStored) {

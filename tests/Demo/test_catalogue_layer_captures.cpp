@@ -98,7 +98,7 @@ for n in ['screenshot.png', 'screenshot-fullpage.png', 'thumbnail.jpg', 'Info.pl
 walk(z, '')
 print('read')
 )PY";
-    CommandResult read = runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(package), false);
+    CommandResult read = runCommand(test_support::python3() + " -c " + shellQuote(script) + " " + shellQuote(package), false);
     EXPECT_EQ(read.out, "archive viewhierarchy\nread\n") << zipfileListing(package);
 }
 

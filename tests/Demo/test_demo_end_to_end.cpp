@@ -273,7 +273,7 @@ for i in sorted(z.infolist(), key=lambda i: i.filename):
         continue
     print(i.filename, i.file_size)
 )PY";
-    return runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(package)).out;
+    return runCommand(test_support::python3() + " -c " + shellQuote(script) + " " + shellQuote(package)).out;
 }
 
 TEST_F(DemoEndToEnd, SixCapturesOfAnUnchangedScreenGiveDocumentsOfTheSameSize) {
@@ -321,7 +321,7 @@ print(' '.join(values('kztOriginalFrame')))
         SCOPED_TRACE(key);
         std::string stored = services.rendering->resourcePath(hash);
         ASSERT_TRUE(fs::exists(stored)) << stored;
-        std::istringstream out(runCommand("python3 -c " + shellQuote(script) + " " + shellQuote(stored)).out);
+        std::istringstream out(runCommand(test_support::python3() + " -c " + shellQuote(script) + " " + shellQuote(stored)).out);
         std::string fileName, offsets, frames;
         std::getline(out, fileName);
         std::getline(out, offsets);

@@ -8,6 +8,8 @@
 
 #include <unistd.h>
 
+#include "support/ShellCommand.h"
+
 namespace testsupport {
 
 // Writes `input` to a temporary file, runs `python3 <script> <file>` and returns what the script
@@ -23,7 +25,7 @@ inline std::string runPython(std::string_view script, std::string_view input) {
     if (sfd < 0) return "cannot create a temporary file";
     if (::write(sfd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {}
     ::close(sfd);
-    std::string cmd = std::string("python3 ") + scriptPath + " " + dataPath + " 2>&1";
+    std::string cmd = test_support::python3() + " " + scriptPath + " " + dataPath + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];

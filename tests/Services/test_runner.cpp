@@ -85,11 +85,11 @@ std::string controlCharactersIn(const std::string& text) {
 }
 
 // The Python of the stand-in apps: the system's own without its site packages where it is there,
-// as the apps use the standard library only. A version manager's python3 on the PATH is a shell
-// script that takes seconds to start on a busy machine: longer than the few seconds a short
-// time-out leaves an app to open its session.
+// as the apps use the standard library only (a version manager's python3 takes seconds to start on a
+// busy machine: longer than the few seconds a short time-out leaves an app to open its session).
 std::string appPython() {
-    static const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3 -S" : "/usr/bin/env python3";
+    static const std::string python =
+        test_support::python3() == "python3" ? "/usr/bin/env python3" : test_support::python3() + " -S";
     return python;
 }
 

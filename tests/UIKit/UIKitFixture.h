@@ -12,6 +12,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSData.h"
 #include "UIKit/UIKit.h"
+#include "support/ShellCommand.h"
 
 namespace uikit_test {
 
@@ -35,7 +36,7 @@ inline std::string runPython(NSData* data, const std::string& script) {
     fclose(f);
     std::string scriptPath = std::string(dataPath) + ".py";
     std::ofstream(scriptPath) << script;
-    std::string cmd = "python3 " + scriptPath + " " + dataPath + " 2>&1";
+    std::string cmd = test_support::python3() + " " + scriptPath + " " + dataPath + " 2>&1";
     std::string out;
     if (FILE* p = popen(cmd.c_str(), "r")) {
         char buf[4096];

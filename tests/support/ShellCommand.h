@@ -2,6 +2,7 @@
 #pragma once
 
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <string>
@@ -13,6 +14,15 @@ inline std::string shellQuote(const std::string& s) {
     std::string out = "'";
     for (char c : s) out += c == '\'' ? std::string("'\\''") : std::string(1, c);
     return out + "'";
+}
+
+// The python3 that reads what the code under test wrote: the system's own where it is there (the one
+// the set-up installs, with the packages it installs), else the first on the PATH. A version
+// manager's python3 on the PATH is a shell script that costs more than a second of CPU a start,
+// and the tests start python a few hundred times.
+inline const std::string& python3() {
+    static const std::string python = ::access("/usr/bin/python3", X_OK) == 0 ? "/usr/bin/python3" : "python3";
+    return python;
 }
 
 struct CommandResult {
