@@ -25,14 +25,7 @@ inline std::string runPython(std::string_view script, std::string_view input) {
     if (sfd < 0) return "cannot create a temporary file";
     if (::write(sfd, script.data(), script.size()) != static_cast<ssize_t>(script.size())) {}
     ::close(sfd);
-    std::string cmd = test_support::python3() + " " + scriptPath + " " + dataPath + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
+    std::string out = test_support::runCommand(test_support::python3() + " " + scriptPath + " " + dataPath).out;
     unlink(dataPath);
     unlink(scriptPath);
     return out;

@@ -12,7 +12,7 @@
 #include "Foundation/NSBundle.h"
 #include "Foundation/NSData.h"
 #include "UIKit/UIKit.h"
-#include "support/ShellCommand.h"
+#include "Foundation/python_reader.h"
 
 namespace uikit_test {
 
@@ -28,25 +28,8 @@ inline void useFixtureBundle() {
 // Runs a python3 script on the bytes of data (written to a temporary file given as argv[1]);
 // returns what the script prints.
 inline std::string runPython(NSData* data, const std::string& script) {
-    char dataPath[] = "/tmp/uikit_test_data_XXXXXX";
-    int fd = mkstemp(dataPath);
-    if (fd < 0) return "mkstemp failed";
-    FILE* f = fdopen(fd, "wb");
-    if (data) fwrite(data->bytes(), 1, data->length(), f);
-    fclose(f);
-    std::string scriptPath = std::string(dataPath) + ".py";
-    std::ofstream(scriptPath) << script;
-    std::string cmd = test_support::python3() + " " + scriptPath + " " + dataPath + " 2>&1";
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-        pclose(p);
-    }
-    std::remove(dataPath);
-    std::remove(scriptPath.c_str());
-    return out;
+    std::string_view bytes = data ? std::string_view(reinterpret_cast<const char*>(data->bytes()), data->length()) : std::string_view();
+    return testsupport::runPython(script, bytes);
 }
 
 // A python prelude that loads the archive in argv[1] and resolves UIDs: obj(uid) gives the object.
